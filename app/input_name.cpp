@@ -1,0 +1,36 @@
+#include "app/input_name.hpp"
+
+namespace sniplist {
+
+std::string argument_text(std::span<const char* const> arguments) {
+  std::string text;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i != 0) {
+      text.push_back(' ');
+    }
+    text.append(arguments[i]);
+  }
+  return text;
+}
+
+std::string input_name(std::string_view argument_text) {
+  std::size_t start = 0;
+  while (start < argument_text.size() && argument_text[start] == ' ') {
+    ++start;
+  }
+  std::string_view rest = argument_text.substr(start);
+  rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
+  std::string name(rest);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return name;
+}
+
+bool names_a_file(std::string_view input_name) {
+  return !input_name.empty() && input_name.back() != '\\';
+}
+
+}  // namespace sniplist

@@ -1,0 +1,16 @@
+// The listing's name as the run uses it: the argument text (argv[1..] joined with single
+// blanks) with leading blanks dropped, cut at the first CR or NUL, and a-z upper-cased.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace sniplist {
+
+std::string argument_text(std::span<const char* const> arguments);
+std::string input_name(std::string_view argument_text);
+// False for an empty name and for one ending in a backslash (a directory, not a file).
+bool names_a_file(std::string_view input_name);
+
+}  // namespace sniplist

@@ -1,0 +1,44 @@
+#include "app/presence_probe.hpp"
+
+#include "console/rule_line.hpp"
+#include "splitter/area_splitter.hpp"
+#include "splitter/listing_reader.hpp"
+
+namespace sniplist {
+namespace {
+
+constexpr int kGrey = 7;
+constexpr int kLightCyan = 11;
+
+void show_cannot_find(std::string_view input_name, TextConsole& console) {
+  console.set_foreground(kGrey);
+  console.print_line(kRuleLine);
+  console.set_foreground(kLightCyan);
+  console.print("Cannot find ");
+  console.print_line(input_name);
+  console.set_foreground(kGrey);
+  console.print_line(kRuleLine);
+}
+
+}  // namespace
+
+Presence probe_input(std::string_view input_name, FileChannels& channels, TextConsole& console) {
+  // Asked before the append creates it, so that only a file the probe made is deleted again.
+  const bool existed = channels.exists(input_name);
+  channels.open(input_name, kListingChannel, OpenMode::Append, LinkRule::Follow);
+  channels.close_all();
+  channels.open(input_name, kListingChannel, OpenMode::Read, LinkRule::Follow);
+  const bool empty = ListingReader(channels.reader(kListingChannel)).at_end();
+  channels.close_all();
+  if (!empty) {
+    channels.open(input_name, kListingChannel, OpenMode::Read, LinkRule::Follow);
+    return Presence::Found;
+  }
+  if (!existed) {
+    channels.remove(input_name);
+  }
+  show_cannot_find(input_name, console);
+  return Presence::Missing;
+}
+
+}  // namespace sniplist

@@ -1,0 +1,32 @@
+// Shows the cell model on an ECMA-48 terminal: CP437 glyphs as UTF-8, SGR colours, cursor
+// positioning. Draws only what changed since the last frame, and only inside the terminal.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/screen_model.hpp"
+#include "host/terminal.hpp"
+
+namespace sniplist {
+
+// The UTF-8 text of the CP437 glyph for each byte value (0x00 and 0x20 are a blank).
+std::string_view cp437_glyph(unsigned char byte);
+
+class AnsiRenderer {
+ public:
+  // The escape sequences that bring the terminal from the last frame to `model`, for a
+  // terminal of `size`; empty when nothing visible changed. Hides the cursor on the first frame.
+  std::string frame(const ScreenModel& model, TerminalSize size);
+  // The end of the run: the cursor at the model's output position, shown, SGR 0.
+  std::string finish(const ScreenModel& model, TerminalSize size);
+
+ private:
+  std::array<Cell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
+  bool drawn_once_ = false;
+  bool cursor_hidden_ = false;
+  TerminalSize last_size_{0, 0};
+};
+
+}  // namespace sniplist

@@ -1,0 +1,61 @@
+// The one way a run fails: a typed exception carrying the failure number and the place that
+// raised it. Raised anywhere, caught once in main. Needs nothing but the standard library.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+namespace sniplist {
+
+enum class FailureNumber : std::uint8_t {
+  IllegalFunctionCall = 5,
+  OutOfMemory = 7,
+  OutOfStringSpace = 14,
+  DeviceFault = 25,
+  BadFileNameOrNumber = 52,
+  FileNotFound = 53,
+  BadFileMode = 54,
+  FileAlreadyOpen = 55,
+  DeviceIoError = 57,
+  DiskFull = 61,
+  InputPastEndOfFile = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+class Failure : public std::exception {
+ public:
+  // The defaults capture the throw expression's own file and line.
+  explicit Failure(FailureNumber number, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) noexcept
+      : number_(number), file_(file), line_(line) {}
+
+  FailureNumber number() const noexcept { return number_; }
+  const char* file() const noexcept { return file_; }
+  int line() const noexcept { return line_; }
+  const char* what() const noexcept override { return "sniplist failure"; }
+
+ private:
+  FailureNumber number_;
+  const char* file_;
+  int line_;
+};
+
+// Thrown at the next line or screen step after SIGTERM or SIGHUP asked the run to stop.
+class StopRequested : public std::exception {
+ public:
+  explicit StopRequested(int signal_number) noexcept : signal_number_(signal_number) {}
+  int signal_number() const noexcept { return signal_number_; }
+  const char* what() const noexcept override { return "sniplist stop request"; }
+
+ private:
+  int signal_number_;
+};
+
+}  // namespace sniplist

@@ -1,0 +1,77 @@
+#include "failure/run_termination.hpp"
+
+#include "failure/failure_report.hpp"
+#include "host/pause.hpp"
+
+namespace sniplist {
+namespace {
+
+constexpr int kPauseRounds = 200;
+constexpr int kPauseSteps = 1000;
+
+}  // namespace
+
+RunTermination::RunTermination(Host& host)
+    : host_(host),
+      input_redirected_(!host.keyboard.is_terminal()),
+      output_redirected_(!host.terminal.is_terminal()) {
+  host_.signals.hold();
+}
+
+RunTermination::~RunTermination() {
+  if (!released_) {
+    host_.signals.release();
+  }
+}
+
+void RunTermination::report(const Failure& failure) { write_failure_report(host_.terminal, failure); }
+
+int RunTermination::finish(FileChannels& channels, TextConsole& console,
+                           std::optional<Failure> failure) {
+  // A buffer that cannot be written out at the close is a failure of its own; the close has
+  // freed the channel, so the loop ends once every channel is closed.
+  for (;;) {
+    try {
+      channels.close_all();
+      break;
+    } catch (const Failure& late) {
+      if (!failure) {
+        report(late);
+        failure = late;
+      }
+    }
+  }
+  if (failure && !input_redirected_ && !output_redirected_) {
+    key_prompt();
+  }
+  console.restore(failure ? CursorPlacement::Unchanged : CursorPlacement::OutputPosition);
+  host_.signals.release();
+  released_ = true;
+  return 0;
+}
+
+void RunTermination::stop(FileChannels& channels, TextConsole& console, int signal_number) {
+  for (;;) {
+    try {
+      channels.close_all();
+      break;
+    } catch (const Failure&) {
+      // The process is ending by the signal; what could be written out has been.
+    }
+  }
+  console.restore(CursorPlacement::OutputPosition);
+  host_.signals.release();
+  released_ = true;
+  host_.signals.end_by(signal_number);
+}
+
+void RunTermination::key_prompt() {
+  host_.terminal.write("\r\n");
+  host_.terminal.write("Hit any key to return to system");
+  busy_pause(kPauseRounds, kPauseSteps);
+  host_.keyboard.discard_typed_ahead();
+  host_.keyboard.wait_for_key();
+  host_.terminal.write("\r\n");
+}
+
+}  // namespace sniplist

@@ -1,0 +1,62 @@
+// The numbered file channels 1-255: open for reading, writing or appending, write a line,
+// close, close all, delete by name. Every name goes through the name rules; every refusal ends
+// the run with its Failure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/file_names.hpp"
+#include "files/read_channel.hpp"
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+enum class OpenMode { Read, Write, Append };
+
+// Whether a symbolic link may stand where the name points. The program's own files refuse
+// links, so a link planted under their name cannot redirect a write; the listing may be one.
+enum class LinkRule { Follow, Refuse };
+
+class FileChannels {
+ public:
+  static constexpr int kChannels = 255;
+
+  explicit FileChannels(FileSystem& files);
+  // Closes whatever is still open, quietly; the run's own ends close explicitly first.
+  ~FileChannels();
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  void open(std::string_view name, int channel, OpenMode mode,
+            LinkRule links = LinkRule::Refuse);
+  // The bytes, then CR LF. "Bad file mode" on a channel open for reading.
+  void write_line(int channel, std::string_view text);
+  // The number text, then CR LF.
+  void write_number_line(int channel, float value);
+  // The reading side of a channel open for reading ("Bad file mode" otherwise).
+  ReadChannel& reader(int channel);
+  // Writes out the buffer, then closes. A channel that is not open: nothing happens.
+  void close(int channel);
+  void close_all();
+  bool is_open(int channel) const;
+  // Deletes every ordinary file that matches (wildcards allowed).
+  void remove(std::string_view name);
+  // Whether the name, through the name rules, names an existing file now.
+  bool exists(std::string_view name);
+
+ private:
+  struct Channel;
+  Channel& open_channel(int channel);
+  void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
+  void flush(int channel, Channel& open);
+
+  FileSystem& files_;
+  std::array<std::unique_ptr<Channel>, kChannels + 1> channels_{};
+};
+
+}  // namespace sniplist

@@ -1,0 +1,56 @@
+// The name rules every file name passes before it reaches the file system, and the
+// case-insensitive lookup that finds the host file a full name stands for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+enum class NameUse {
+  Open,    // "*" and "?" are refused
+  Delete,  // "*" and "?" are wildcards in the last component
+};
+
+// One directory level of a full name. Components that come from the host's current directory
+// are taken as they stand; the others are upper-cased 8+3 names matched without regard to case.
+struct NameComponent {
+  std::string text;
+  bool exact = false;
+  bool operator==(const NameComponent&) const = default;
+};
+
+struct FullName {
+  std::vector<NameComponent> components;  // from the root down; the last one names the file
+  // "C:\HOME\U\FILES.LST" (current-directory components as they stand, "\" between).
+  std::string text() const;
+  bool operator==(const FullName&) const = default;
+};
+
+// Applies the rules in their order; throws Failure ("Bad file name", "Device unavailable",
+// "Bad file name or number" for an empty name). Asks `files` only for the current directory.
+FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files);
+
+// The upper-casing (a-z only) and 8+3 step that both a given component and a host entry name
+// go through before they are compared.
+std::string dos_component(std::string_view component);
+
+struct HostPath {
+  std::string path;    // the host path; the last component is the match, or the name itself
+  bool exists = false; // the last component matched an entry
+};
+
+// Walks the directories from "/" and matches each component; a missing or non-directory
+// component on the way throws "Path not found". A missing last component gives the path under
+// its own upper-case bytes with exists false.
+HostPath find_on_host(const FullName& name, FileSystem& files);
+
+// For delete: the host paths of the entries of the last component's directory that match it
+// (wildcards included), in byte order of the entry names. Throws "Path not found" like
+// find_on_host for the directories.
+std::vector<std::string> find_matches(const FullName& name, FileSystem& files);
+
+}  // namespace sniplist

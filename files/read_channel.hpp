@@ -1,0 +1,40 @@
+// The buffered bytes of a file open for reading on a channel, read strictly forward, plus the
+// end-of-data flag that the text rules set. The text rules themselves are the reader's.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+class ReadChannel {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  ReadChannel(FileSystem& files, HostHandle handle);
+
+  // Bytes read from the file and not yet consumed; valid until the next fill() or consume().
+  std::string_view buffered() const {
+    return {buffer_.data() + begin_, end_ - begin_};
+  }
+  void consume(std::size_t count) { begin_ += count; }
+  // Reads the next block after the unconsumed bytes (which stay in order, possibly moved).
+  // Returns false when the file has no more bytes. A read error throws its Failure.
+  bool fill();
+
+  // Set by the text rules the first time they meet the end of data; cleared only by closing.
+  bool end_of_data = false;
+
+ private:
+  FileSystem& files_;
+  HostHandle handle_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool physical_end_ = false;
+};
+
+}  // namespace sniplist

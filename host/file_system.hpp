@@ -1,0 +1,84 @@
+// The host file system by path: the few calls the file channels need, each answering with a
+// typed condition instead of errno. Paths here are host paths ("/home/u/FILES.LST"); the name
+// rules and the case-insensitive lookup live above this seam.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sniplist {
+
+enum class HostError {
+  None,
+  NotFound,        // the last component does not exist
+  NoDirectory,     // a directory on the path is missing or is not a directory
+  AccessDenied,    // refused for another reason (EACCES, EPERM)
+  IsDirectory,     // a directory's name opened as a file
+  Locked,          // another process holds a conflicting flock(2) or fcntl(2) lock
+  NoSpace,         // the medium is full, or the file may not grow (ENOSPC, EFBIG, a short write)
+  DirectoryFull,   // a file cannot be created: no room for another entry
+  IsLink,          // a symbolic link where links are refused
+  WriteProtected,  // the medium is read-only (EROFS)
+  Io,              // the medium failed (EIO)
+  NoMedium,        // ENOMEDIUM
+  MediumType,      // EMEDIUMTYPE
+  NoDevice,        // ENXIO, ENODEV
+  Other,
+};
+
+template <typename T>
+struct HostResult {
+  T value{};
+  HostError error = HostError::None;
+  bool ok() const { return error == HostError::None; }
+};
+
+enum class EntryKind { Missing, Regular, Directory, Other };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::Missing;  // of the link's target when the path is a link
+  bool is_link = false;                 // the path itself is a symbolic link
+  bool owner_writable = true;           // the mode has the owner write bit
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+enum class HostOpen {
+  Read,    // an existing file, read only
+  Write,   // created when missing, else emptied; write only; the lock test comes before emptying
+  Append,  // created empty when missing, else kept; read and write, positioned at the start
+};
+
+enum class HostLinks { Follow, Refuse };
+
+using HostHandle = int;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The process's current directory as an absolute host path, or nothing when it cannot be had.
+  virtual std::optional<std::string> current_directory() = 0;
+  // The entry names of a directory (without "." and ".."), in no particular order.
+  virtual HostResult<std::vector<std::string>> list_directory(const std::string& path) = 0;
+  // What the path names now; kind Missing when nothing is there.
+  virtual EntryInfo stat(const std::string& path) = 0;
+
+  virtual HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) = 0;
+  // Reads up to into.size() bytes; 0 at the end of the file.
+  virtual HostResult<std::size_t> read(HostHandle handle, std::span<char> into) = 0;
+  // Writes the bytes; the value is how many were stored (fewer means the medium is full).
+  virtual HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) = 0;
+  virtual HostResult<std::uint64_t> size(HostHandle handle) = 0;
+  virtual HostError seek(HostHandle handle, std::uint64_t offset) = 0;
+  // Identity of an open file (device and inode), for the same-file tests.
+  virtual EntryInfo identify(HostHandle handle) = 0;
+  virtual HostError close(HostHandle handle) = 0;
+  virtual HostError remove(const std::string& path) = 0;
+};
+
+}  // namespace sniplist

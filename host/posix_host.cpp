@@ -1,0 +1,200 @@
+#include "host/posix_host.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "host/stop_request.hpp"
+
+namespace sniplist {
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+namespace {
+
+class PosixTerminal final : public Terminal {
+ public:
+  bool is_terminal() const override { return ::isatty(STDOUT_FILENO) == 1; }
+
+  TerminalSize size() const override {
+    winsize window{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||
+        window.ws_row == 0) {
+      return TerminalSize{};
+    }
+    return TerminalSize{window.ws_col, window.ws_row};
+  }
+
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return;  // A refused write to standard output is dropped; the run goes on.
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+};
+
+// Puts the terminal's settings back however the key prompt ends.
+class TerminalModeGuard {
+ public:
+  explicit TerminalModeGuard(int fd) : fd_(fd), saved_ok_(::tcgetattr(fd, &saved_) == 0) {}
+  ~TerminalModeGuard() {
+    if (saved_ok_) {
+      ::tcsetattr(fd_, TCSANOW, &saved_);
+    }
+  }
+  TerminalModeGuard(const TerminalModeGuard&) = delete;
+  TerminalModeGuard& operator=(const TerminalModeGuard&) = delete;
+
+  bool saved() const { return saved_ok_; }
+  const termios& settings() const { return saved_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool saved_ok_;
+};
+
+class PosixKeyboard final : public Keyboard {
+ public:
+  bool is_terminal() const override { return ::isatty(STDIN_FILENO) == 1; }
+
+  void discard_typed_ahead() override { ::tcflush(STDIN_FILENO, TCIFLUSH); }
+
+  void wait_for_key() override {
+    TerminalModeGuard guard(STDIN_FILENO);
+    if (guard.saved()) {
+      termios raw = guard.settings();
+      // Signal keys off, so Ctrl-C is a key like any other and answers the prompt.
+      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+      if (got < 0 && errno == EINTR && g_stop_signal == 0) {
+        continue;
+      }
+      if (got <= 0) {
+        return;
+      }
+      break;
+    }
+    if (byte == 0x1B) {
+      drain_escape_sequence();
+    }
+  }
+
+ private:
+  // The rest of one key's escape sequence arrives together with its ESC; take whatever follows
+  // within a moment so that it does not linger as typed-ahead input.
+  static void drain_escape_sequence() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    unsigned char rest[64];
+    while (::poll(&input, 1, 30) == 1 && (input.revents & POLLIN) != 0) {
+      if (::read(STDIN_FILENO, rest, sizeof rest) <= 0) {
+        return;
+      }
+    }
+  }
+};
+
+extern "C" void record_stop_request(int signal_number) { g_stop_signal = signal_number; }
+
+class PosixSignals final : public Signals {
+ public:
+  void hold() override {
+    if (held_) {
+      return;
+    }
+    held_ = true;
+    ignore(SIGINT, saved_int_);
+    ignore(SIGQUIT, saved_quit_);
+    // A pipe reader that goes away must not end the run: every area file is still written.
+    ignore(SIGPIPE, saved_pipe_);
+    catch_stop(SIGTERM, saved_term_);
+    catch_stop(SIGHUP, saved_hup_);
+  }
+
+  void release() override {
+    if (!held_) {
+      return;
+    }
+    held_ = false;
+    ::sigaction(SIGINT, &saved_int_, nullptr);
+    ::sigaction(SIGQUIT, &saved_quit_, nullptr);
+    ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    ::sigaction(SIGTERM, &saved_term_, nullptr);
+    ::sigaction(SIGHUP, &saved_hup_, nullptr);
+  }
+
+  void end_by(int signal_number) override {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(signal_number, &default_action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+  }
+
+ private:
+  static void ignore(int signal_number, struct sigaction& saved) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, &saved);
+  }
+
+  static void catch_stop(int signal_number, struct sigaction& saved) {
+    ::sigaction(signal_number, nullptr, &saved);
+    if (saved.sa_handler == SIG_IGN) {
+      return;  // Started under nohup or the like: keep ignoring, as the caller asked.
+    }
+    struct sigaction action {};
+    action.sa_handler = record_stop_request;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // No SA_RESTART: a blocking read returns so the stop is seen.
+    ::sigaction(signal_number, &action, nullptr);
+  }
+
+  bool held_ = false;
+  struct sigaction saved_int_ {};
+  struct sigaction saved_quit_ {};
+  struct sigaction saved_pipe_ {};
+  struct sigaction saved_term_ {};
+  struct sigaction saved_hup_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> make_posix_terminal() { return std::make_unique<PosixTerminal>(); }
+std::unique_ptr<Keyboard> make_posix_keyboard() { return std::make_unique<PosixKeyboard>(); }
+std::unique_ptr<Signals> make_posix_signals() { return std::make_unique<PosixSignals>(); }
+
+PosixHost::PosixHost()
+    : terminal_(make_posix_terminal()),
+      keyboard_(make_posix_keyboard()),
+      signals_(make_posix_signals()),
+      files_(make_posix_file_system()) {}
+
+PosixHost::~PosixHost() = default;
+
+Host PosixHost::host() { return Host{*terminal_, *keyboard_, *signals_, *files_}; }
+
+}  // namespace sniplist

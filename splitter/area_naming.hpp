@@ -1,0 +1,32 @@
+// The naming step of each area: the area count raised by one, its number line written to the
+// scratch file TEMP.$$$, read back as a text field, and made into "AREA<digits>.TXT".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/file_channels.hpp"
+
+namespace sniplist {
+
+inline constexpr std::string_view kScratchName = "temp.$$$";
+inline constexpr int kScratchChannel = 2;
+
+// The first text field of a file's bytes: leading blanks skipped; it ends at a comma, a CR, or
+// the end; trailing blanks removed; a field opened by a double quote runs to the next one.
+std::string first_text_field(std::string_view bytes);
+
+class AreaNaming {
+ public:
+  explicit AreaNaming(FileChannels& channels) : channels_(channels) {}
+
+  // Raises the count by one and gives the next area file's name.
+  std::string name_next_area();
+  float area_count() const { return area_count_; }
+
+ private:
+  FileChannels& channels_;
+  float area_count_ = 0.0F;
+};
+
+}  // namespace sniplist

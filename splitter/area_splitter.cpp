@@ -1,0 +1,79 @@
+#include "splitter/area_splitter.hpp"
+
+#include <string>
+
+#include "console/rule_line.hpp"
+
+namespace sniplist {
+namespace {
+
+constexpr int kLightGreen = 10;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kProgressRow = 10;
+constexpr int kTitleRow = 12;
+constexpr int kWritingRow = 14;
+
+constexpr std::string_view kTitleBlank =
+    "                                                                              ";
+static_assert(kTitleBlank.size() == 78);
+
+// Copies entry lines into the open area file until a separator line (true) or the end of the
+// listing (false). This is the hot loop of a split.
+bool copy_entries(ListingReader& listing, FileChannels& channels) {
+  while (!listing.at_end()) {
+    const std::string_view line = listing.read_line();
+    if (is_separator_line(line)) {
+      return true;
+    }
+    channels.write_line(kAreaChannel, line);
+  }
+  return false;
+}
+
+}  // namespace
+
+float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& console) {
+  AreaNaming naming(channels);
+  std::string title;
+  for (;;) {
+    console.move_to_row(kProgressRow);
+    console.set_foreground(kLightRed);
+    console.print("Separator found. Processing area : ");
+    console.set_foreground(kYellow);
+    console.print_number_line(naming.area_count() + 1.0F);
+
+    console.set_foreground(kLightGreen);
+    console.move_to_row(kTitleRow);
+    const std::string name = naming.name_next_area();
+    title.assign(listing.read_line());
+    console.print_line(kTitleBlank);
+    console.move_to_row(kTitleRow);
+    console.print_line(title);
+
+    console.set_foreground(kWhite);
+    console.move_to_row(kWritingRow);
+    console.print("                              Writing ");
+    console.print_line(name);
+
+    // Clear away an old file of that name; after this none exists.
+    channels.open(name, kClearChannel, OpenMode::Append);
+    channels.close(kClearChannel);
+    channels.remove(name);
+
+    channels.open(name, kAreaChannel, OpenMode::Write);
+    channels.write_line(kAreaChannel, kAreaHeading);
+    channels.write_line(kAreaChannel, title);
+    channels.write_line(kAreaChannel, kRuleLine);
+    listing.read_line();  // the line under the title
+
+    if (!copy_entries(listing, channels)) {
+      return naming.area_count();
+    }
+    channels.write_line(kAreaChannel, kRuleLine);
+    channels.close(kAreaChannel);
+  }
+}
+
+}  // namespace sniplist

@@ -1,0 +1,41 @@
+// The text rules of a file read on a channel: the line read (CR ends a line unless an LF of the
+// same line stands right before it; LF is kept; 0x00 is dropped; 0x1A or the physical end ends
+// the data), the end-of-file test with its one-byte look-ahead, and the separator test.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "files/read_channel.hpp"
+
+namespace sniplist {
+
+// The longest line held; a longer one ends the run with "Illegal function call".
+inline constexpr std::size_t kMaxLineLength = 32767;
+
+class ListingReader {
+ public:
+  explicit ListingReader(ReadChannel& channel) : channel_(channel) {}
+
+  // The next line, valid until the next call. "Input past end of file" when no byte is left.
+  std::string_view read_line();
+  // True when no byte is left before the end of data. Never consumes a byte.
+  bool at_end();
+
+ private:
+  // The slow path: byte by byte, into scratch_.
+  std::string_view read_line_bytewise();
+  // The next byte before the end of data, or -1 at the end of data; `consume` moves past it.
+  int peek_byte();
+
+  ReadChannel& channel_;
+  std::string scratch_;
+};
+
+// Ten hyphens at the start of the line; whatever follows does not matter.
+inline bool is_separator_line(std::string_view line) {
+  return line.size() >= 10 && line.substr(0, 10) == "----------";
+}
+
+}  // namespace sniplist
