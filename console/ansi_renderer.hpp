@@ -23,10 +23,18 @@ class AnsiRenderer {
   std::string finish(const ScreenModel& model, TerminalSize size);
 
  private:
+  // An SGR sequence from the attribute last sent to `attribute`, naming only what differs.
+  void append_attribute(std::string& out, unsigned char attribute);
+
+  // What the terminal shows, as far as we drew it.
   std::array<Cell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
   bool drawn_once_ = false;
   bool cursor_hidden_ = false;
   TerminalSize last_size_{0, 0};
+  // Where the terminal's cursor stands and which attribute it draws with; -1 when unknown.
+  int cursor_row_ = -1;
+  int cursor_column_ = -1;
+  int shown_attribute_ = -1;
 };
 
 }  // namespace sniplist

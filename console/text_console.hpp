@@ -3,6 +3,7 @@
 // bytes go to standard output with CR LF line ends and nothing is drawn.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "console/ansi_renderer.hpp"
@@ -40,9 +41,13 @@ class TextConsole {
   int stream_column() const { return stream_column_; }
 
  private:
-  void print_item(std::string_view item);
-  void line_end();
-  void refresh();
+  enum class LineEnd { No, Yes };
+
+  // One printed item, with or without a line end after it: one write to the terminal at most.
+  void print_item(std::string_view item, LineEnd line_end);
+  void stream_item(std::string_view item, LineEnd line_end);
+  // Brings the terminal up to the model and sounds `bells` 0x07 bytes, in one write.
+  void refresh(int bells);
 
   Terminal& terminal_;
   bool display_;
@@ -50,6 +55,7 @@ class TextConsole {
   ScreenModel model_;
   AnsiRenderer renderer_;
   int stream_column_ = 1;
+  std::string stream_buffer_;  // kept to spare an allocation per stream item
 };
 
 }  // namespace sniplist

@@ -1,0 +1,186 @@
+#include "console/number_text.hpp"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace sniplist {
+namespace {
+
+// The exact decimal value of a float is an integer of at most 112 digits times a power of ten
+// (2^-149 needs 5^149, about 10^104, times a 24-bit significand); 2^128 has 39 digits.
+constexpr std::size_t kMaxDigits = 120;
+constexpr int kSignificantDigits = 7;
+
+// An unsigned integer as decimal digits, least significant first. Only the operations the
+// exact expansion needs: start from a small value, multiply by a small factor.
+class DecimalDigits {
+ public:
+  explicit DecimalDigits(std::uint32_t value) {
+    do {
+      digits_[size_++] = static_cast<std::uint8_t>(value % 10);
+      value /= 10;
+    } while (value != 0);
+  }
+
+  // factor < 2^31 keeps digit * factor + carry inside 64 bits.
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const std::uint64_t product = std::uint64_t{digits_[i]} * factor + carry;
+      digits_[i] = static_cast<std::uint8_t>(product % 10);
+      carry = product / 10;
+    }
+    while (carry != 0) {
+      digits_[size_++] = static_cast<std::uint8_t>(carry % 10);
+      carry /= 10;
+    }
+  }
+
+  std::size_t size() const { return size_; }
+  // Digit `index` counted from the most significant one (0).
+  std::uint8_t from_top(std::size_t index) const { return digits_[size_ - 1 - index]; }
+
+ private:
+  std::array<std::uint8_t, kMaxDigits> digits_{};
+  std::size_t size_ = 0;
+};
+
+// Raises `factor_base` to `count` in steps whose factor stays below 2^31.
+void multiply_by_power(DecimalDigits& digits, std::uint32_t factor_base, int count) {
+  // 2^30 and 5^13 are the largest powers below 2^31.
+  const int step = factor_base == 2 ? 30 : 13;
+  while (count > 0) {
+    const int now = count < step ? count : step;
+    std::uint32_t factor = 1;
+    for (int i = 0; i < now; ++i) factor *= factor_base;
+    digits.multiply(factor);
+    count -= now;
+  }
+}
+
+// |v| = D x 10^exponent with D the rounded digits, trailing zeros dropped.
+struct Rounded {
+  std::array<char, kSignificantDigits> digits{};
+  int count = 0;
+  int exponent = 0;
+};
+
+Rounded round_magnitude(float magnitude) {
+  Rounded result;
+  if (magnitude == 0.0f) {
+    result.digits[0] = '0';
+    result.count = 1;
+    return result;
+  }
+  // The float is significand x 2^power exactly; expand that into decimal digits with no
+  // rounding of its own, so halves are judged on the true value.
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const auto biased = static_cast<int>((bits >> 23) & 0xFF);
+  std::uint32_t significand = bits & 0x7FFFFF;
+  int power = -149;
+  if (biased != 0) {
+    significand |= 0x800000;
+    power = biased - 150;
+  }
+  while ((significand & 1) == 0) {
+    significand >>= 1;
+    ++power;
+  }
+  DecimalDigits exact(significand);
+  int exponent = 0;
+  if (power >= 0) {
+    multiply_by_power(exact, 2, power);
+  } else {
+    // m x 2^-k = m x 5^k x 10^-k
+    multiply_by_power(exact, 5, -power);
+    exponent = power;
+  }
+
+  const std::size_t total = exact.size();
+  const std::size_t kept = total < kSignificantDigits ? total : kSignificantDigits;
+  for (std::size_t i = 0; i < kept; ++i) {
+    result.digits[i] = static_cast<char>('0' + exact.from_top(i));
+  }
+  result.count = static_cast<int>(kept);
+  exponent += static_cast<int>(total - kept);
+  // The dropped digits are worth half a unit of the last kept one or more exactly when the
+  // first of them is 5 or more.
+  if (total > kept && exact.from_top(kept) >= 5) {
+    int i = result.count - 1;
+    while (i >= 0 && result.digits[static_cast<std::size_t>(i)] == '9') {
+      result.digits[static_cast<std::size_t>(i)] = '0';
+      --i;
+    }
+    if (i >= 0) {
+      ++result.digits[static_cast<std::size_t>(i)];
+    } else {
+      // 9999999 rounded up: the single digit 1, one power of ten higher than the seven.
+      result.digits[0] = '1';
+      for (int j = 1; j < result.count; ++j) result.digits[static_cast<std::size_t>(j)] = '0';
+      ++exponent;
+    }
+  }
+  while (result.count > 1 && result.digits[static_cast<std::size_t>(result.count - 1)] == '0') {
+    --result.count;
+    ++exponent;
+  }
+  result.exponent = exponent;
+  return result;
+}
+
+void append_digits(std::string& out, const Rounded& r, int from, int to) {
+  for (int i = from; i < to; ++i) out += r.digits[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
+
+std::string number_text(float value) {
+  std::string out;
+  out.reserve(16);
+  out += std::signbit(value) && value != 0.0f ? '-' : ' ';
+  if (std::isnan(value) || std::isinf(value)) {
+    // No count the program keeps can get here; show something readable rather than digits.
+    out += std::isnan(value) ? "NaN" : "Inf";
+    out += ' ';
+    return out;
+  }
+
+  const Rounded r = round_magnitude(std::fabs(value));
+  const int n = r.count;
+  const int e = r.exponent;
+  if (std::abs(e) > 7 || e + n > 7) {
+    out += r.digits[0];
+    if (n > 1) {
+      out += '.';
+      append_digits(out, r, 1, n);
+    }
+    const int x = e + n - 1;
+    out += 'E';
+    out += x < 0 ? '-' : '+';
+    const int magnitude = std::abs(x);
+    if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
+    out += static_cast<char>('0' + magnitude / 10 % 10);
+    out += static_cast<char>('0' + magnitude % 10);
+  } else {
+    const int p = e + n;  // digits before the point
+    if (p <= 0) {
+      out += '.';
+      out.append(static_cast<std::size_t>(-p), '0');
+      append_digits(out, r, 0, n);
+    } else if (p < n) {
+      append_digits(out, r, 0, p);
+      out += '.';
+      append_digits(out, r, p, n);
+    } else {
+      append_digits(out, r, 0, n);
+      out.append(static_cast<std::size_t>(p - n), '0');
+    }
+  }
+  out += ' ';
+  return out;
+}
+
+}  // namespace sniplist

@@ -1,0 +1,122 @@
+#include "console/screen_model.hpp"
+
+#include <algorithm>
+
+namespace sniplist {
+namespace {
+
+// The last row of the text window; row 25 below it never scrolls.
+constexpr int kWindowRows = 24;
+constexpr int kFullRowColumn = ScreenModel::kColumns + 1;
+
+}  // namespace
+
+const Cell& ScreenModel::cell(int row, int column) const {
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+Cell& ScreenModel::at(int row, int column) {
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+void ScreenModel::clear() {
+  std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
+  changed_.set();
+  row_ = 1;
+  column_ = 1;
+}
+
+void ScreenModel::set_foreground(int colour) {
+  foreground_ = colour;
+  int attribute = (background_ & 7) * 16 + (foreground_ & 15);
+  if (foreground_ >= 16) attribute += 128;
+  attribute_ = static_cast<unsigned char>(attribute);
+}
+
+void ScreenModel::move_to_row(int row) { row_ = row; }
+
+int ScreenModel::print(std::string_view item) {
+  if (item.empty()) return 0;
+  if (static_cast<int>(item.size()) > kFullRowColumn - column_ && column_ > 1) line_end();
+  int bells = 0;
+  for (const char byte : item) {
+    const auto c = static_cast<unsigned char>(byte);
+    switch (c) {
+      case 0x07:
+        ++bells;
+        break;
+      case 0x09:
+        // At least one blank, then on to the next tab stop (9, 17, ... 81).
+        do {
+          put(' ');
+        } while ((column_ - 1) % 8 != 0);
+        break;
+      case 0x0A:
+      case 0x0D:
+        line_end();
+        break;
+      case 0x0B:
+        row_ = 1;
+        column_ = 1;
+        break;
+      case 0x0C:
+        std::fill(cells_.begin(), cells_.begin() + kWindowRows * kColumns, Cell{' ', attribute_});
+        for (int r = 0; r < kWindowRows; ++r) changed_.set(static_cast<std::size_t>(r));
+        row_ = 1;
+        column_ = 1;
+        break;
+      case 0x1C:
+        if (column_ < kColumns) {
+          ++column_;
+        } else if (row_ < kWindowRows) {
+          ++row_;
+          column_ = 1;
+        }
+        break;
+      case 0x1D:
+        if (column_ > 1) {
+          --column_;
+        } else if (row_ > 1 && row_ < kRows) {
+          --row_;
+          column_ = kColumns;
+        }
+        break;
+      case 0x1E:
+        if (row_ > 1 && row_ < kRows) --row_;
+        break;
+      case 0x1F:
+        if (row_ < kWindowRows) ++row_;
+        break;
+      default:
+        put(c);
+        break;
+    }
+  }
+  return bells;
+}
+
+void ScreenModel::line_end() {
+  if (row_ >= kWindowRows) {
+    scroll();
+    row_ = kWindowRows;
+  } else {
+    ++row_;
+  }
+  column_ = 1;
+}
+
+void ScreenModel::put(unsigned char character) {
+  if (column_ == kFullRowColumn) line_end();
+  at(row_, column_) = Cell{character, attribute_};
+  changed_.set(static_cast<std::size_t>(row_ - 1));
+  ++column_;
+}
+
+void ScreenModel::scroll() {
+  std::copy(cells_.begin() + kColumns, cells_.begin() + kWindowRows * kColumns, cells_.begin());
+  std::fill(cells_.begin() + (kWindowRows - 1) * kColumns, cells_.begin() + kWindowRows * kColumns,
+            Cell{' ', attribute_});
+  for (int r = 0; r < kWindowRows; ++r) changed_.set(static_cast<std::size_t>(r));
+}
+
+}  // namespace sniplist
