@@ -1,0 +1,375 @@
+#include "files/file_channels.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "console/number_text.hpp"
+#include "failure/failure.hpp"
+
+namespace sniplist {
+namespace {
+
+// Large enough that a split of a big listing costs few system calls per megabyte.
+constexpr std::size_t kWriteBufferSize = 512 * 1024;
+// A 0x1A among the last bytes of a file opened for appending marks where the text ends.
+constexpr std::size_t kEndMarkWindow = 128;
+constexpr char kEndMark = '\x1A';
+
+// The conditions of the medium itself, the same for every operation.
+std::optional<FailureNumber> medium_failure(HostError error) {
+  switch (error) {
+    case HostError::Locked:
+    case HostError::WriteProtected:
+      return FailureNumber::PermissionDenied;
+    case HostError::NoDevice:
+      return FailureNumber::DeviceUnavailable;
+    case HostError::NoMedium:
+      return FailureNumber::DiskNotReady;
+    case HostError::MediumType:
+      return FailureNumber::DiskMediaError;
+    case HostError::Io:
+      return FailureNumber::DeviceIoError;
+    default:
+      return std::nullopt;
+  }
+}
+
+FailureNumber open_failure(OpenMode mode, HostError error) {
+  if (error == HostError::NoDirectory) {
+    return FailureNumber::PathNotFound;
+  }
+  if (std::optional<FailureNumber> medium = medium_failure(error)) {
+    return *medium;
+  }
+  const bool refused = error == HostError::AccessDenied || error == HostError::IsDirectory ||
+                       error == HostError::IsLink;
+  switch (mode) {
+    case OpenMode::Read:
+      return refused ? FailureNumber::PathFileAccessError : FailureNumber::FileNotFound;
+    case OpenMode::Write:
+      return refused ? FailureNumber::PathFileAccessError : FailureNumber::TooManyFiles;
+    case OpenMode::Append:
+      return error == HostError::DirectoryFull ? FailureNumber::TooManyFiles
+                                               : FailureNumber::PathFileAccessError;
+  }
+  return FailureNumber::PathFileAccessError;
+}
+
+// Writing out a buffer and closing.
+FailureNumber write_failure(HostError error) {
+  if (error == HostError::NoSpace || error == HostError::None) {
+    return FailureNumber::DiskFull;  // None: the medium took fewer bytes than given
+  }
+  if (std::optional<FailureNumber> medium = medium_failure(error)) {
+    return *medium;
+  }
+  if (error == HostError::AccessDenied) {
+    return FailureNumber::PathFileAccessError;
+  }
+  return FailureNumber::DeviceIoError;
+}
+
+FailureNumber delete_failure(HostError error) {
+  if (std::optional<FailureNumber> medium = medium_failure(error)) {
+    return *medium;
+  }
+  if (error == HostError::AccessDenied) {
+    return FailureNumber::PathFileAccessError;
+  }
+  return FailureNumber::FileNotFound;
+}
+
+bool valid_channel(int channel) { return channel >= 1 && channel <= FileChannels::kChannels; }
+
+bool read_only(const EntryInfo& info) {
+  return info.kind == EntryKind::Regular && !info.owner_writable;
+}
+
+std::string_view base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+struct FileChannels::Channel {
+  OpenMode mode = OpenMode::Read;
+  std::string path;
+  EntryInfo identity;  // device and inode of the open file
+  HostHandle handle = -1;
+  std::vector<char> buffer;  // writing and appending only
+  std::size_t used = 0;
+  std::optional<ReadChannel> reader;  // reading only
+};
+
+FileChannels::FileChannels(FileSystem& files) : files_(files) {}
+
+FileChannels::~FileChannels() {
+  for (int channel = 1; channel <= kChannels; ++channel) {
+    if (!channels_[static_cast<std::size_t>(channel)]) {
+      continue;
+    }
+    try {
+      close(channel);
+    } catch (...) {
+      // Closing at the end of a run that already failed: nothing more can be reported.
+    }
+  }
+}
+
+void FileChannels::open(std::string_view name, int channel, OpenMode mode, LinkRule links) {
+  if (!valid_channel(channel)) {
+    throw Failure(FailureNumber::BadFileNameOrNumber);
+  }
+  if (channels_[static_cast<std::size_t>(channel)]) {
+    throw Failure(FailureNumber::FileAlreadyOpen);
+  }
+  const FullName full = apply_name_rules(name, NameUse::Open, files_);
+  const HostPath host = find_on_host(full, files_);
+  const EntryInfo info = files_.stat(host.path);
+
+  if (mode != OpenMode::Read) {
+    check_not_open_elsewhere(host.path, info, channel);
+    // Checked before the open, which would already empty the file.
+    if (read_only(info) || (links == LinkRule::Refuse && info.is_link)) {
+      throw Failure(FailureNumber::PathFileAccessError);
+    }
+  }
+
+  const HostOpen how = mode == OpenMode::Read    ? HostOpen::Read
+                       : mode == OpenMode::Write ? HostOpen::Write
+                                                 : HostOpen::Append;
+  const HostResult<HostHandle> opened = files_.open(
+      host.path, how, links == LinkRule::Refuse ? HostLinks::Refuse : HostLinks::Follow);
+  if (!opened.ok()) {
+    throw Failure(open_failure(mode, opened.error));
+  }
+  const HostHandle handle = opened.value;
+
+  auto open = std::make_unique<Channel>();
+  open->mode = mode;
+  open->path = host.path;
+  open->identity = files_.identify(handle);
+  open->handle = handle;
+
+  if (mode == OpenMode::Append) {
+    HostError error = HostError::None;
+    const HostResult<std::uint64_t> size = files_.size(handle);
+    error = size.error;
+    std::uint64_t position = size.value;
+    if (error == HostError::None && position > 0) {
+      const std::uint64_t tail = std::min<std::uint64_t>(position, kEndMarkWindow);
+      const std::uint64_t tail_start = position - tail;
+      std::array<char, kEndMarkWindow> bytes{};
+      std::size_t got = 0;
+      error = files_.seek(handle, tail_start);
+      while (error == HostError::None && got < tail) {
+        const HostResult<std::size_t> part = files_.read(
+            handle, std::span<char>(bytes.data() + got, static_cast<std::size_t>(tail) - got));
+        error = part.error;
+        if (part.value == 0) {
+          break;
+        }
+        got += part.value;
+      }
+      if (error == HostError::None) {
+        const auto mark = std::find(bytes.begin(), bytes.begin() + static_cast<long>(got), kEndMark);
+        position = tail_start + static_cast<std::uint64_t>(mark - bytes.begin());
+        error = files_.seek(handle, position);
+      }
+    }
+    if (error != HostError::None) {
+      files_.close(handle);
+      throw Failure(open_failure(mode, error));
+    }
+  }
+
+  if (mode == OpenMode::Read) {
+    open->reader.emplace(files_, handle);
+  } else {
+    open->buffer.resize(kWriteBufferSize);
+  }
+  channels_[static_cast<std::size_t>(channel)] = std::move(open);
+}
+
+FileChannels::Channel& FileChannels::open_channel(int channel) {
+  if (!valid_channel(channel) || !channels_[static_cast<std::size_t>(channel)]) {
+    throw Failure(FailureNumber::BadFileNameOrNumber);
+  }
+  return *channels_[static_cast<std::size_t>(channel)];
+}
+
+void FileChannels::write_line(int channel, std::string_view text) {
+  Channel& open = open_channel(channel);
+  if (open.mode == OpenMode::Read) {
+    throw Failure(FailureNumber::BadFileMode);
+  }
+  const std::size_t room = open.buffer.size() - open.used;
+  if (text.size() + 2 <= room) {
+    char* at = open.buffer.data() + open.used;
+    std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    open.used += text.size() + 2;
+    return;
+  }
+  // A line longer than the room left goes through the buffer in pieces.
+  const std::array<std::string_view, 2> pieces{text, std::string_view("\r\n", 2)};
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      if (open.used == open.buffer.size()) {
+        flush(channel, open);
+      }
+      const std::size_t take = std::min(piece.size(), open.buffer.size() - open.used);
+      std::memcpy(open.buffer.data() + open.used, piece.data(), take);
+      open.used += take;
+      piece.remove_prefix(take);
+    }
+  }
+}
+
+void FileChannels::write_number_line(int channel, float value) {
+  write_line(channel, number_text(value));
+}
+
+ReadChannel& FileChannels::reader(int channel) {
+  Channel& open = open_channel(channel);
+  if (open.mode != OpenMode::Read) {
+    throw Failure(FailureNumber::BadFileMode);
+  }
+  return *open.reader;
+}
+
+void FileChannels::flush(int channel, Channel& open) {
+  if (open.used == 0) {
+    return;
+  }
+  const HostResult<std::size_t> stored =
+      files_.write(open.handle, std::span<const char>(open.buffer.data(), open.used));
+  if (stored.ok() && stored.value == open.used) {
+    open.used = 0;
+    return;
+  }
+  // The file keeps what the medium took; the channel is given up at once, so that the end of
+  // the run does not try the same write again.
+  const HostHandle handle = open.handle;
+  channels_[static_cast<std::size_t>(channel)].reset();
+  files_.close(handle);
+  throw Failure(write_failure(stored.error));
+}
+
+void FileChannels::close(int channel) {
+  if (!is_open(channel)) {
+    return;
+  }
+  Channel& open = *channels_[static_cast<std::size_t>(channel)];
+  if (open.mode != OpenMode::Read) {
+    flush(channel, open);
+  }
+  const HostHandle handle = open.handle;
+  channels_[static_cast<std::size_t>(channel)].reset();
+  if (const HostError error = files_.close(handle); error != HostError::None) {
+    throw Failure(write_failure(error));
+  }
+}
+
+void FileChannels::close_all() {
+  std::optional<Failure> first;
+  for (int channel = 1; channel <= kChannels; ++channel) {
+    try {
+      close(channel);
+    } catch (const Failure& failure) {
+      if (!first) {
+        first = failure;
+      }
+    }
+  }
+  if (first) {
+    throw *first;
+  }
+}
+
+bool FileChannels::is_open(int channel) const {
+  return valid_channel(channel) && channels_[static_cast<std::size_t>(channel)] != nullptr;
+}
+
+void FileChannels::check_not_open_elsewhere(const std::string& path, const EntryInfo& info,
+                                            int except) {
+  for (int channel = 1; channel <= kChannels; ++channel) {
+    const auto& open = channels_[static_cast<std::size_t>(channel)];
+    if (channel == except || !open) {
+      continue;
+    }
+    // The same file under another path (a link, or a second name for it) counts as well.
+    const bool same_file = info.kind != EntryKind::Missing &&
+                           open->identity.kind != EntryKind::Missing &&
+                           open->identity.device == info.device &&
+                           open->identity.inode == info.inode;
+    if (open->path == path || same_file) {
+      throw Failure(FailureNumber::FileAlreadyOpen);
+    }
+  }
+}
+
+void FileChannels::remove(std::string_view name) {
+  std::vector<std::string> matches;
+  try {
+    const FullName full = apply_name_rules(name, NameUse::Delete, files_);
+    matches = find_matches(full, files_);
+  } catch (const Failure& failure) {
+    if (failure.number() != FailureNumber::PathNotFound) {
+      throw;
+    }
+    throw Failure(FailureNumber::FileNotFound);  // a missing directory holds no match
+  }
+
+  struct Target {
+    std::string path;
+    EntryInfo info;
+  };
+  std::vector<Target> targets;
+  for (std::string& path : matches) {
+    const EntryInfo info = files_.stat(path);
+    // Ordinary files only: never a directory, a device, or a hidden entry.
+    if (info.kind != EntryKind::Regular || base_name(path).starts_with('.')) {
+      continue;
+    }
+    targets.push_back({std::move(path), info});
+  }
+  if (targets.empty()) {
+    throw Failure(FailureNumber::FileNotFound);
+  }
+  // Every match is tested before the first is deleted, so a refusal deletes nothing.
+  for (const Target& target : targets) {
+    check_not_open_elsewhere(target.path, target.info, 0);
+    if (!target.info.is_link && read_only(target.info)) {
+      throw Failure(FailureNumber::PathFileAccessError);
+    }
+  }
+  for (const Target& target : targets) {
+    if (const HostError error = files_.remove(target.path); error != HostError::None) {
+      throw Failure(delete_failure(error));
+    }
+  }
+}
+
+bool FileChannels::exists(std::string_view name) {
+  HostPath host;
+  try {
+    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_);
+  } catch (const Failure& failure) {
+    if (failure.number() != FailureNumber::PathNotFound) {
+      throw;
+    }
+    return false;  // no directory, so no file
+  }
+  if (!host.exists) {
+    return false;
+  }
+  const EntryKind kind = files_.stat(host.path).kind;
+  return kind != EntryKind::Missing && kind != EntryKind::Directory;
+}
+
+}  // namespace sniplist

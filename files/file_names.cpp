@@ -1,0 +1,323 @@
+#include "files/file_names.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "failure/failure.hpp"
+
+namespace sniplist {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 129;
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+
+constexpr std::array<std::string_view, 9> kDevices{"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                   "LPT1", "LPT2", "LPT3", "PIPE"};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    c = upper(c);
+  }
+  return out;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_refused_byte(unsigned char c) {
+  if (c < 0x20) {
+    return true;
+  }
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool has_wildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+std::vector<std::string_view> split(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || is_separator(text[i])) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// One part (base or extension) against its pattern, as the old directory search did it: "*"
+// takes the rest of the part, "?" one character or the end of the part.
+bool part_matches(std::string_view pattern, std::string_view part) {
+  std::size_t at = 0;
+  for (char p : pattern) {
+    if (p == '*') {
+      return true;
+    }
+    if (p == '?') {
+      if (at < part.size()) {
+        ++at;
+      }
+      continue;
+    }
+    if (at >= part.size() || part[at] != p) {
+      return false;
+    }
+    ++at;
+  }
+  return at == part.size();
+}
+
+std::pair<std::string_view, std::string_view> base_and_extension(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) {
+    return {name, {}};
+  }
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool wildcard_matches(std::string_view pattern, std::string_view name) {
+  const auto [pattern_base, pattern_extension] = base_and_extension(pattern);
+  const auto [base, extension] = base_and_extension(name);
+  return part_matches(pattern_base, base) && part_matches(pattern_extension, extension);
+}
+
+std::string join(const std::string& directory, const std::string& entry) {
+  return (directory == "/" ? std::string() : directory) + "/" + entry;
+}
+
+// The entry of `directory` that `component` names: the one with exactly its bytes, else the
+// first in byte order whose upper-cased 8+3 form equals it. Nothing when none matches; the
+// component's own bytes when the directory cannot be listed (a search-only directory).
+struct Match {
+  std::string entry;
+  bool found = false;
+  bool listed = true;
+};
+
+Match match_entry(const std::string& directory, const std::string& component,
+                  FileSystem& files) {
+  HostResult<std::vector<std::string>> listing = files.list_directory(directory);
+  if (!listing.ok()) {
+    return {component, false, false};
+  }
+  std::optional<std::string> best;
+  for (const std::string& entry : listing.value) {
+    if (entry == component) {
+      return {entry, true, true};
+    }
+    if (dos_component(entry) == component && (!best || entry < *best)) {
+      best = entry;
+    }
+  }
+  if (best) {
+    return {*best, true, true};
+  }
+  return {component, false, true};
+}
+
+// Walks the first `count` components, each of which must be a directory.
+std::string walk_directories(const FullName& name, std::size_t count, FileSystem& files) {
+  std::string path = "/";
+  for (std::size_t i = 0; i < count; ++i) {
+    const NameComponent& component = name.components[i];
+    std::string next;
+    if (component.exact) {
+      next = join(path, component.text);
+    } else {
+      Match match = match_entry(path, component.text, files);
+      if (!match.found && match.listed) {
+        throw Failure(FailureNumber::PathNotFound);
+      }
+      next = join(path, match.entry);
+    }
+    if (files.stat(next).kind != EntryKind::Directory) {
+      throw Failure(FailureNumber::PathNotFound);
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string FullName::text() const {
+  std::string out = "C:";
+  if (components.empty()) {
+    return out + "\\";
+  }
+  for (const NameComponent& component : components) {
+    out += '\\';
+    out += component.text;
+  }
+  return out;
+}
+
+std::string dos_component(std::string_view component) {
+  std::string name = upper(component);
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    if (name.size() <= kBaseLength) {
+      return name;
+    }
+    return name.substr(0, kBaseLength) + "." + name.substr(kBaseLength, kExtensionLength);
+  }
+  std::string extension = name.substr(dot + 1, kExtensionLength);
+  if (extension.empty() && dot > 0) {
+    return name.substr(0, dot);  // "LIST." is "LIST"
+  }
+  return name.substr(0, dot) + "." + extension;
+}
+
+FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files) {
+  if (name.empty()) {
+    throw Failure(FailureNumber::BadFileNameOrNumber);
+  }
+  const std::string given = upper(name);
+
+  if (given.size() >= 5 && given[4] == ':' &&
+      std::find(kDevices.begin(), kDevices.end(), std::string_view(given).substr(0, 4)) !=
+          kDevices.end()) {
+    throw Failure(FailureNumber::DeviceUnavailable);
+  }
+
+  const bool has_drive = given.size() >= 2 && given[1] == ':' && given[0] >= 'A' && given[0] <= 'Z';
+  const char drive = has_drive ? given[0] : 'C';
+  const std::string_view rest = std::string_view(given).substr(has_drive ? 2 : 0);
+  const bool absolute = !rest.empty() && is_separator(rest.front());
+
+  FullName full;
+  if (!absolute) {
+    // Only C: exists, so only its current directory can be found.
+    if (drive != 'C') {
+      throw Failure(FailureNumber::DeviceUnavailable);
+    }
+    std::optional<std::string> current = files.current_directory();
+    if (!current) {
+      throw Failure(FailureNumber::DeviceUnavailable);
+    }
+    // The host's own directory names are taken as they stand, whatever bytes they hold.
+    for (std::string_view part : split(*current)) {
+      if (!part.empty()) {
+        full.components.push_back({std::string(part), true});
+      }
+    }
+  }
+
+  // Everything from here on judges the name as given, never the host's current directory.
+  if (given.size() > kMaxNameLength) {
+    throw Failure(FailureNumber::BadFileName);
+  }
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const auto c = static_cast<unsigned char>(given[i]);
+    if (is_refused_byte(c) || (c == ':' && !(has_drive && i == 1))) {
+      throw Failure(FailureNumber::BadFileName);
+    }
+  }
+
+  std::vector<std::string_view> parts = split(absolute ? rest.substr(1) : rest);
+  if (parts.size() == 1 && parts.front().empty()) {
+    parts.clear();  // "C:" or "\" alone: the directory itself
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (part.empty()) {
+      throw Failure(FailureNumber::BadFileName);  // "A\\B" or a trailing separator
+    }
+    if (has_wildcard(part) && (use == NameUse::Open || !last)) {
+      throw Failure(FailureNumber::BadFileName);
+    }
+    if (part == ".") {
+      continue;
+    }
+    if (part == "..") {
+      if (full.components.empty()) {
+        throw Failure(FailureNumber::BadFileName);
+      }
+      full.components.pop_back();
+      continue;
+    }
+    // "...", ".X", "..X", and a second dot anywhere in one component.
+    if (part.front() == '.' || std::count(part.begin(), part.end(), '.') > 1) {
+      throw Failure(FailureNumber::BadFileName);
+    }
+    full.components.push_back({dos_component(part), false});
+  }
+
+  // Another drive with a full path: nothing is there to find.
+  if (drive != 'C') {
+    throw Failure(FailureNumber::PathNotFound);
+  }
+  return full;
+}
+
+HostPath find_on_host(const FullName& name, FileSystem& files) {
+  if (name.components.empty()) {
+    return {"/", true};
+  }
+  const std::string directory = walk_directories(name, name.components.size() - 1, files);
+  const NameComponent& last = name.components.back();
+  if (last.exact) {
+    std::string path = join(directory, last.text);
+    const bool exists = files.stat(path).kind != EntryKind::Missing;
+    return {std::move(path), exists};
+  }
+  Match match = match_entry(directory, last.text, files);
+  std::string path = join(directory, match.entry);
+  bool exists = match.found;
+  if (!match.listed) {
+    exists = files.stat(path).kind != EntryKind::Missing;
+  }
+  return {std::move(path), exists};
+}
+
+std::vector<std::string> find_matches(const FullName& name, FileSystem& files) {
+  if (name.components.empty()) {
+    return {};
+  }
+  const NameComponent& last = name.components.back();
+  if (last.exact || !has_wildcard(last.text)) {
+    HostPath found = find_on_host(name, files);
+    if (!found.exists) {
+      return {};
+    }
+    return {std::move(found.path)};
+  }
+  const std::string directory = walk_directories(name, name.components.size() - 1, files);
+  HostResult<std::vector<std::string>> listing = files.list_directory(directory);
+  std::vector<std::string> entries;
+  for (const std::string& entry : listing.value) {
+    if (wildcard_matches(last.text, dos_component(entry))) {
+      entries.push_back(entry);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const std::string& entry : entries) {
+    paths.push_back(join(directory, entry));
+  }
+  return paths;
+}
+
+}  // namespace sniplist

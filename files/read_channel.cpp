@@ -1,0 +1,68 @@
+#include "files/read_channel.hpp"
+
+#include <cstring>
+
+#include "failure/failure.hpp"
+
+namespace sniplist {
+namespace {
+
+// Room for a whole block after a line of up to 32 KiB that is still being read.
+constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
+
+FailureNumber read_failure(HostError error) {
+  switch (error) {
+    case HostError::Locked:
+    case HostError::WriteProtected:
+      return FailureNumber::PermissionDenied;
+    case HostError::NoDevice:
+      return FailureNumber::DeviceUnavailable;
+    case HostError::Io:
+      return FailureNumber::DeviceIoError;
+    case HostError::NoMedium:
+      return FailureNumber::DiskNotReady;
+    case HostError::MediumType:
+      return FailureNumber::DiskMediaError;
+    default:
+      return FailureNumber::PathFileAccessError;
+  }
+}
+
+}  // namespace
+
+ReadChannel::ReadChannel(FileSystem& files, HostHandle handle)
+    : files_(files), handle_(handle), buffer_(kInitialCapacity) {}
+
+bool ReadChannel::fill() {
+  if (physical_end_) {
+    return false;
+  }
+  if (begin_ == end_) {
+    begin_ = end_ = 0;
+  }
+  if (buffer_.size() - end_ < kBlockSize) {
+    // Move what is still unread to the front, so that one line stays in one piece.
+    const std::size_t unread = end_ - begin_;
+    if (begin_ > 0 && unread > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    }
+    begin_ = 0;
+    end_ = unread;
+    if (buffer_.size() - end_ < kBlockSize) {
+      buffer_.resize(end_ + kBlockSize);
+    }
+  }
+  const HostResult<std::size_t> got =
+      files_.read(handle_, std::span<char>(buffer_.data() + end_, kBlockSize));
+  if (!got.ok()) {
+    throw Failure(read_failure(got.error));
+  }
+  if (got.value == 0) {
+    physical_end_ = true;
+    return false;
+  }
+  end_ += got.value;
+  return true;
+}
+
+}  // namespace sniplist

@@ -1,0 +1,285 @@
+// The FileSystem seam on POSIX calls: every errno becomes a HostError in one place.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/file_system.hpp"
+#include "host/posix_host.hpp"
+
+namespace sniplist {
+namespace {
+
+// What the failing call was doing: the same errno means different things in different calls.
+enum class Doing {
+  Opening,   // an existing file
+  Creating,  // an open that may create the last component
+  Writing,
+  Other,
+};
+
+HostError host_error(int error, Doing doing, bool refusing_links = false) {
+  switch (error) {
+    case ENOENT:
+      // Creating, the last component is made if missing: ENOENT can only be a parent.
+      return doing == Doing::Creating ? HostError::NoDirectory : HostError::NotFound;
+    case ENOTDIR:
+      return HostError::NoDirectory;
+    case EACCES:
+    case EPERM:
+      return HostError::AccessDenied;
+    case EISDIR:
+      return HostError::IsDirectory;
+    case ELOOP:
+      // With O_NOFOLLOW, ELOOP says the last component is a link; otherwise a link loop.
+      return refusing_links ? HostError::IsLink : HostError::Other;
+    case EROFS:
+      return HostError::WriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+      return doing == Doing::Creating ? HostError::DirectoryFull : HostError::NoSpace;
+    case EFBIG:
+      return HostError::NoSpace;
+    case EIO:
+      return HostError::Io;
+    case ENOMEDIUM:
+      return HostError::NoMedium;
+    case EMEDIUMTYPE:
+      return HostError::MediumType;
+    case ENXIO:
+    case ENODEV:
+      return HostError::NoDevice;
+    default:
+      return HostError::Other;
+  }
+}
+
+EntryInfo entry_info(const struct stat& st) {
+  EntryInfo info;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = EntryKind::Regular;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = EntryKind::Directory;
+  } else {
+    info.kind = EntryKind::Other;
+  }
+  info.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  return info;
+}
+
+// Whether another process holds a lock on the open file that conflicts with our access. Both
+// lock families are asked, since Linux keeps them apart; we keep none of them.
+HostError lock_test(int fd, bool exclusive) {
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      return HostError::Locked;
+    }
+    // A file system without flock support says nothing about locks.
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
+  struct flock probe {};
+  probe.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = 0;
+  if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+    return HostError::Locked;
+  }
+  return HostError::None;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::optional<std::string> current_directory() override {
+    std::vector<char> buffer(4096);
+    while (true) {
+      if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+        return std::string(buffer.data());
+      }
+      if (errno != ERANGE) {
+        return std::nullopt;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  HostResult<std::vector<std::string>> list_directory(const std::string& path) override {
+    HostResult<std::vector<std::string>> result;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+      result.error = host_error(errno, Doing::Opening);
+      if (result.error == HostError::NotFound) {
+        result.error = HostError::NoDirectory;
+      }
+      return result;
+    }
+    while (true) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) {
+          result.error = host_error(errno, Doing::Other);
+        }
+        break;
+      }
+      std::string name(entry->d_name);
+      if (name != "." && name != "..") {
+        result.value.push_back(std::move(name));
+      }
+    }
+    ::closedir(dir);
+    return result;
+  }
+
+  EntryInfo stat(const std::string& path) override {
+    struct stat link_st {};
+    if (::lstat(path.c_str(), &link_st) != 0) {
+      return EntryInfo{};
+    }
+    if (!S_ISLNK(link_st.st_mode)) {
+      return entry_info(link_st);
+    }
+    struct stat target_st {};
+    EntryInfo info;
+    if (::stat(path.c_str(), &target_st) == 0) {
+      info = entry_info(target_st);
+    }
+    info.is_link = true;
+    return info;
+  }
+
+  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
+    const bool refuse = links == HostLinks::Refuse;
+    int flags = O_CLOEXEC | (refuse ? O_NOFOLLOW : 0);
+    Doing doing = Doing::Creating;
+    switch (how) {
+      case HostOpen::Read:
+        flags |= O_RDONLY;
+        doing = Doing::Opening;
+        break;
+      case HostOpen::Write:
+        // No O_TRUNC: the lock test must come before the file is emptied.
+        flags |= O_WRONLY | O_CREAT;
+        break;
+      case HostOpen::Append:
+        flags |= O_RDWR | O_CREAT;
+        break;
+    }
+    int fd = -1;
+    do {
+      fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      return {-1, host_error(errno, doing, refuse)};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      return fail(fd, host_error(errno, Doing::Other));
+    }
+    // open(2) lets a directory be opened for reading; as a file it is refused.
+    if (S_ISDIR(st.st_mode)) {
+      return fail(fd, HostError::IsDirectory);
+    }
+    if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
+      return fail(fd, locked);
+    }
+    if (how == HostOpen::Write && S_ISREG(st.st_mode) && st.st_size != 0 &&
+        ::ftruncate(fd, 0) != 0) {
+      return fail(fd, host_error(errno, Doing::Writing));
+    }
+    return {fd, HostError::None};
+  }
+
+  HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override {
+    while (true) {
+      const ssize_t got = ::read(handle, into.data(), into.size());
+      if (got >= 0) {
+        return {static_cast<std::size_t>(got), HostError::None};
+      }
+      if (errno != EINTR) {
+        return {0, host_error(errno, Doing::Other)};
+      }
+    }
+  }
+
+  HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override {
+    std::size_t stored = 0;
+    while (stored < bytes.size()) {
+      const ssize_t put = ::write(handle, bytes.data() + stored, bytes.size() - stored);
+      if (put > 0) {
+        stored += static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      if (put < 0) {
+        return {stored, host_error(errno, Doing::Writing)};
+      }
+      break;  // the kernel takes nothing more
+    }
+    return {stored, HostError::None};
+  }
+
+  HostResult<std::uint64_t> size(HostHandle handle) override {
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) {
+      return {0, host_error(errno, Doing::Other)};
+    }
+    return {static_cast<std::uint64_t>(st.st_size), HostError::None};
+  }
+
+  HostError seek(HostHandle handle, std::uint64_t offset) override {
+    if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      return host_error(errno, Doing::Other);
+    }
+    return HostError::None;
+  }
+
+  EntryInfo identify(HostHandle handle) override {
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) {
+      return EntryInfo{};
+    }
+    return entry_info(st);
+  }
+
+  HostError close(HostHandle handle) override {
+    // Linux frees the descriptor even when close reports an error: never retry.
+    if (::close(handle) != 0 && errno != EINTR) {
+      return host_error(errno, Doing::Writing);
+    }
+    return HostError::None;
+  }
+
+  HostError remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) {
+      return host_error(errno, Doing::Other);
+    }
+    return HostError::None;
+  }
+
+ private:
+  static HostResult<HostHandle> fail(int fd, HostError error) {
+    ::close(fd);
+    return {-1, error};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+}  // namespace sniplist
