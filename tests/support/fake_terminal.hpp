@@ -1,9 +1,10 @@
-// A terminal for tests: its tty flag and size are set by the test, and every byte written to it
-// is kept in one string.
+// Test doubles for standard output. FakeTerminal: tty flag and size set by the test, every byte
+// written kept in one string. TerminalScreen: what a terminal would show after those bytes.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/terminal.hpp"
 
@@ -32,6 +33,59 @@ class FakeTerminal : public Terminal {
   TerminalSize size_;
   std::string written_;
   int write_count_ = 0;
+};
+
+// A small terminal: UTF-8 text with deferred wrap at the last column, CR, LF (scrolling at the
+// bottom), BEL, and the sequences CUP, ED 2, SGR (0, 5, 25, 30-37, 39, 40-47, 49, 90-97) and
+// cursor show/hide. Anything else, and a cursor position outside the screen, is kept as a fault.
+class TerminalScreen {
+ public:
+  struct ShownCell {
+    std::string glyph = " ";
+    int foreground = 39;  // the SGR number it was drawn with; 39 is the terminal's default
+    int background = 49;
+    bool blink = false;
+  };
+
+  explicit TerminalScreen(TerminalSize size = {});
+
+  void feed(std::string_view bytes);
+
+  // Row 1-size.rows, column 1-size.columns.
+  const ShownCell& cell(int row, int column) const;
+  // The glyphs of one row, joined.
+  std::string row_text(int row) const;
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  int bells() const { return bells_; }
+  int scrolls() const { return scrolls_; }
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  enum class State { Text, Escape, Sequence };
+
+  void text(std::string glyph);
+  void line_feed();
+  void sequence(char final_byte);
+  void select_graphic_rendition();
+  ShownCell& at(int row, int column);
+
+  TerminalSize size_;
+  std::vector<ShownCell> cells_;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool wrap_pending_ = false;
+  bool cursor_visible_ = true;
+  ShownCell pen_;
+  int bells_ = 0;
+  int scrolls_ = 0;
+  std::vector<std::string> faults_;
+
+  State state_ = State::Text;
+  std::string parameters_;
+  std::string pending_utf8_;
+  int utf8_missing_ = 0;
 };
 
 }  // namespace sniplist
