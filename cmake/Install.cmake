@@ -1,0 +1,51 @@
+# Installation and Debian packaging: where the binary, the manual and the docs go, and how
+# `cpack -G DEB` turns that layout into a .deb. The project's one version number comes from
+# project() and flows into the manual and the package from here.
+include(GNUInstallDirs)
+
+# The manual carries the version and a date; SOURCE_DATE_EPOCH, when set, fixes the date so
+# that two builds of one release give the same page.
+string(TIMESTAMP SNIPLIST_MAN_DATE "%Y-%m-%d" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/man/sniplist.1.in ${PROJECT_BINARY_DIR}/man/sniplist.1 @ONLY)
+
+install(TARGETS sniplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/man/sniplist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# OPTIONAL: the README and the sample are written alongside the program and may not exist yet
+# in an early checkout; the install must not fail for that.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/sample.lst
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sniplist)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "sniplist developers")
+set(CPACK_PACKAGE_CONTACT "sniplist developers <dev@sniplist.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split a file listing into one text file per area")
+set(CPACK_PACKAGE_DESCRIPTION
+  "sniplist reads a file listing made of a header, separator lines and areas,
+and writes each area into a text file of its own, AREA1.TXT, AREA2.TXT and so
+on, in the current directory, while it paints a coloured 80x25 status screen.
+Text stays in code page 437 and lines end in CR LF.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME sniplist)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "sniplist developers <dev@sniplist.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the binary's shared libraries, as dpkg-shlibdeps reads them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# <name>_<version>_<architecture>.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Debian ships manuals gzipped (gzip -9n: no name or time stamp inside); the plain page stays
+# for `cmake --install`. CPack runs this on its staging tree before it builds the package.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake @ONLY CONTENT [[
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.1")
+list(FILTER pages INCLUDE REGEX "/man/man1/[^/]+\\.1$")
+foreach(page IN LISTS pages)
+  execute_process(COMMAND gzip -9nf "${page}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+]])
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake)
+
+include(CPack)
