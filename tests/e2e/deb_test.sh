@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` in a release build makes a Debian package offline: the binary, the manual and
+# the docs under /usr, the project's version, and Depends worked out from the binary.
+set -euo pipefail
+
+source_dir=${SNIPLIST_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg gzip; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+version=$(sed -n 's/^project(sniplist VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[[ -n $version ]] || fail "no version in project() of CMakeLists.txt"
+arch=$(dpkg --print-architecture)
+
+build=$work/build
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNIPLIST_TESTS=OFF \
+  >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
+cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
+  { tail -40 "$work/build.log" >&2; fail "release build failed"; }
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+
+deb=$build/sniplist_${version}_${arch}.deb
+[[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(cd "$build" && ls ./*.deb 2>/dev/null)"
+
+dpkg-deb -c "$deb" >"$work/contents"
+for path in ./usr/bin/sniplist ./usr/share/man/man1/sniplist.1.gz \
+            ./usr/share/doc/sniplist/README.md ./usr/share/doc/sniplist/sample.lst; do
+  grep -q " $path\$" "$work/contents" || { cat "$work/contents" >&2; fail "the package lacks $path"; }
+done
+grep -q '^-rwxr-xr-x root/root .* \./usr/bin/sniplist$' "$work/contents" ||
+  fail "usr/bin/sniplist is not an executable owned by root"
+
+dpkg-deb -I "$deb" >"$work/info"
+expect_field() {
+  grep -qE "^ $1: $2\$" "$work/info" || { cat "$work/info" >&2; fail "control field $1 is not $2"; }
+}
+expect_field Package sniplist
+expect_field Version "$version"
+expect_field Architecture "$arch"
+expect_field Section utils
+expect_field Maintainer 'sniplist developers <dev@sniplist\.invalid>'
+# From dpkg-shlibdeps, so it names the C library with a version.
+expect_field Depends '.*libc6 \(>= [0-9.]+\).*'
+grep -q '^ Description: .' "$work/info" || fail "no Description"
+
+# The packaged manual is gzip data and carries the same version.
+dpkg-deb -x "$deb" "$work/root"
+gzip -dc "$work/root/usr/share/man/man1/sniplist.1.gz" | grep -q "^\.TH SNIPLIST 1 .*\"sniplist $version\"" ||
+  fail "the packaged manual does not carry version $version"
+echo "deb: $(basename "$deb") with binary, manual and docs; $(grep '^ Depends:' "$work/info")"
