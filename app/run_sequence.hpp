@@ -12,8 +12,8 @@
 namespace sniplist {
 
 inline constexpr std::string_view kTitleText = "SnipLIST! 1.0 Beta";
-inline constexpr std::string_view kMakerLine1 = "by Ada Penn";
-inline constexpr std::string_view kMakerLine2 = "Penwick Softworks, Freeware.";
+inline constexpr std::string_view kMakerLine1 = "Freeware by";
+inline constexpr std::string_view kMakerLine2 = "Odile Brackwater, Fernhollow";
 
 // Everything up to, not including, the run termination: the screens, the files, and the
 // clean-up (close every channel, delete TEMP.$$$).
