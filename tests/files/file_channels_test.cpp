@@ -1,0 +1,366 @@
+#include "files/file_channels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "failure/failure.hpp"
+#include "failure/failure_texts.hpp"
+#include "tests/support/fake_file_system.hpp"
+
+namespace sniplist {
+namespace {
+
+template <typename Action>
+std::string failure_of(Action&& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return std::string(failure_text(failure.number()));
+  }
+  return "";
+}
+
+using Call = FakeFileSystem::Call;
+
+class FileChannelsTest : public ::testing::Test {
+ protected:
+  FileChannelsTest() { files_.set_current_directory("/run"); files_.add_directory("/run"); }
+
+  std::string failure_opening(std::string_view name, int channel, OpenMode mode,
+                              LinkRule links = LinkRule::Refuse) {
+    return failure_of([&] { channels_.open(name, channel, mode, links); });
+  }
+
+  FakeFileSystem files_;
+  FileChannels channels_{files_};
+};
+
+TEST_F(FileChannelsTest, ChannelNumbersOutsideTheRangeAreRefused) {
+  for (int channel : {0, -1, 256, 1000}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(failure_opening("A.TXT", channel, OpenMode::Write), "Bad file name or number");
+    EXPECT_EQ(failure_of([&] { channels_.write_line(channel, "x"); }), "Bad file name or number");
+    EXPECT_FALSE(channels_.is_open(channel));
+    EXPECT_EQ(failure_of([&] { channels_.close(channel); }), "");
+  }
+  EXPECT_EQ(failure_opening("A.TXT", 255, OpenMode::Write), "");
+  EXPECT_EQ(failure_opening("", 1, OpenMode::Write), "Bad file name or number");
+}
+
+TEST_F(FileChannelsTest, ModesAndFreeChannels) {
+  files_.add_file("/run/list.txt", "data");
+  channels_.open("LIST.TXT", 1, OpenMode::Read);
+  EXPECT_EQ(failure_opening("OTHER.TXT", 1, OpenMode::Write), "File already open");
+  EXPECT_EQ(failure_of([&] { channels_.write_line(1, "x"); }), "Bad file mode");
+  EXPECT_EQ(failure_of([&] { channels_.write_line(2, "x"); }), "Bad file name or number");
+  EXPECT_EQ(failure_of([&] { channels_.reader(2); }), "Bad file name or number");
+  channels_.open("OUT.TXT", 2, OpenMode::Write);
+  EXPECT_EQ(failure_of([&] { channels_.reader(2); }), "Bad file mode");
+  ASSERT_TRUE(channels_.reader(1).fill());
+  EXPECT_EQ(channels_.reader(1).buffered(), "data");
+  // Reading the same file twice is allowed.
+  EXPECT_EQ(failure_opening("list.txt", 3, OpenMode::Read), "");
+  channels_.close_all();
+  for (int channel : {1, 2, 3}) {
+    EXPECT_FALSE(channels_.is_open(channel));
+  }
+  EXPECT_EQ(files_.open_handles(), 0);
+}
+
+TEST_F(FileChannelsTest, LinesAreBufferedAndEndInCrLf) {
+  channels_.open("OUT.TXT", 2, OpenMode::Write);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    channels_.write_line(2, text);
+    expected += text + "\r\n";
+  }
+  channels_.write_line(2, "");
+  expected += "\r\n";
+  EXPECT_EQ(files_.writes(), 0);
+  channels_.close(2);
+  EXPECT_EQ(files_.writes(), 1);
+  EXPECT_EQ(files_.bytes("/run/OUT.TXT"), expected);
+}
+
+TEST_F(FileChannelsTest, LineLongerThanTheBufferIsWrittenWhole) {
+  channels_.open("OUT.TXT", 2, OpenMode::Write);
+  const std::string big(3 * 1024 * 1024 + 17, 'x');
+  channels_.write_line(2, "head");
+  channels_.write_line(2, big);
+  channels_.write_line(2, "tail");
+  channels_.close(2);
+  EXPECT_EQ(files_.bytes("/run/OUT.TXT"), "head\r\n" + big + "\r\ntail\r\n");
+}
+
+TEST_F(FileChannelsTest, DiskFullClosesAtOnceAndKeepsWhatWasStored) {
+  channels_.open("OUT.TXT", 2, OpenMode::Write);
+  files_.fail_write(1, HostError::None, 4);  // a short write: the medium took four bytes
+  channels_.write_line(2, "abcdefgh");
+  EXPECT_EQ(failure_of([&] { channels_.close(2); }), "Disk full");
+  EXPECT_FALSE(channels_.is_open(2));
+  EXPECT_EQ(files_.open_handles(), 0);
+  EXPECT_EQ(files_.bytes("/run/OUT.TXT"), "abcd");
+  // The end of the run closes everything again without a second failure.
+  EXPECT_EQ(failure_of([&] { channels_.close_all(); }), "");
+}
+
+TEST_F(FileChannelsTest, NoSpaceDuringALongLineFreesTheChannel) {
+  channels_.open("OUT.TXT", 2, OpenMode::Append);
+  files_.fail_write(1, HostError::NoSpace, 100);
+  EXPECT_EQ(failure_of([&] { channels_.write_line(2, std::string(2 * 1024 * 1024, 'y')); }),
+            "Disk full");
+  EXPECT_FALSE(channels_.is_open(2));
+  EXPECT_EQ(files_.bytes("/run/OUT.TXT"), std::string(100, 'y'));
+  EXPECT_EQ(failure_of([&] { channels_.write_line(2, "x"); }), "Bad file name or number");
+}
+
+TEST_F(FileChannelsTest, WriteFailuresByCondition) {
+  const std::pair<HostError, const char*> cases[] = {
+      {HostError::NoSpace, "Disk full"},
+      {HostError::Locked, "Permission denied"},
+      {HostError::WriteProtected, "Permission denied"},
+      {HostError::AccessDenied, "Path/File access error"},
+      {HostError::Io, "Device I/O error"},
+      {HostError::NoMedium, "Disk not ready"},
+      {HostError::NoDevice, "Device unavailable"},
+      {HostError::Other, "Device I/O error"},
+  };
+  for (const auto& [error, text] : cases) {
+    SCOPED_TRACE(text);
+    FakeFileSystem files;
+    FileChannels channels(files);
+    channels.open("\\OUT.TXT", 2, OpenMode::Write);
+    files.fail(Call::Write, "/OUT.TXT", error);
+    channels.write_line(2, "x");
+    EXPECT_EQ(failure_of([&] { channels.close(2); }), text);
+    EXPECT_FALSE(channels.is_open(2));
+    EXPECT_EQ(files.open_handles(), 0);
+  }
+}
+
+TEST_F(FileChannelsTest, CloseAllClosesTheRestAfterAFailureAndReportsTheFirst) {
+  channels_.open("A.TXT", 2, OpenMode::Write);
+  channels_.open("B.TXT", 3, OpenMode::Write);
+  channels_.open("C.TXT", 4, OpenMode::Write);
+  channels_.write_line(2, "a");
+  channels_.write_line(3, "b");
+  channels_.write_line(4, "c");
+  files_.fail(Call::Write, "/run/A.TXT", HostError::NoSpace);
+  files_.fail(Call::Write, "/run/B.TXT", HostError::Io);
+  EXPECT_EQ(failure_of([&] { channels_.close_all(); }), "Disk full");
+  EXPECT_EQ(files_.open_handles(), 0);
+  EXPECT_EQ(files_.bytes("/run/C.TXT"), "c\r\n");
+}
+
+TEST_F(FileChannelsTest, DestructorWritesOutQuietly) {
+  {
+    FileChannels channels(files_);
+    channels.open("KEPT.TXT", 2, OpenMode::Write);
+    channels.write_line(2, "kept");
+    channels.open("LOST.TXT", 3, OpenMode::Write);
+    channels.write_line(3, "lost");
+    files_.fail(Call::Write, "/run/LOST.TXT", HostError::Io);
+  }
+  EXPECT_EQ(files_.bytes("/run/KEPT.TXT"), "kept\r\n");
+  EXPECT_EQ(files_.open_handles(), 0);
+}
+
+struct OpenFailureCase {
+  OpenMode mode;
+  HostError error;
+  const char* failure;
+};
+
+TEST_F(FileChannelsTest, OpenFailuresByModeAndCondition) {
+  const OpenFailureCase cases[] = {
+      {OpenMode::Read, HostError::NoDirectory, "Path not found"},
+      {OpenMode::Read, HostError::Locked, "Permission denied"},
+      {OpenMode::Read, HostError::AccessDenied, "Path/File access error"},
+      {OpenMode::Read, HostError::IsDirectory, "Path/File access error"},
+      {OpenMode::Read, HostError::NotFound, "File not found"},
+      {OpenMode::Read, HostError::Other, "File not found"},
+      {OpenMode::Read, HostError::WriteProtected, "Permission denied"},
+      {OpenMode::Read, HostError::Io, "Device I/O error"},
+      {OpenMode::Read, HostError::NoMedium, "Disk not ready"},
+      {OpenMode::Read, HostError::MediumType, "Disk-media error"},
+      {OpenMode::Read, HostError::NoDevice, "Device unavailable"},
+      {OpenMode::Write, HostError::NoDirectory, "Path not found"},
+      {OpenMode::Write, HostError::DirectoryFull, "Too many files"},
+      {OpenMode::Write, HostError::Locked, "Permission denied"},
+      {OpenMode::Write, HostError::AccessDenied, "Path/File access error"},
+      {OpenMode::Write, HostError::IsDirectory, "Path/File access error"},
+      {OpenMode::Write, HostError::IsLink, "Path/File access error"},
+      {OpenMode::Write, HostError::Other, "Too many files"},
+      {OpenMode::Write, HostError::WriteProtected, "Permission denied"},
+      {OpenMode::Append, HostError::NoDirectory, "Path not found"},
+      {OpenMode::Append, HostError::DirectoryFull, "Too many files"},
+      {OpenMode::Append, HostError::Locked, "Permission denied"},
+      {OpenMode::Append, HostError::AccessDenied, "Path/File access error"},
+      {OpenMode::Append, HostError::Other, "Path/File access error"},
+      {OpenMode::Append, HostError::NoSpace, "Path/File access error"},
+      {OpenMode::Append, HostError::Io, "Device I/O error"},
+  };
+  files_.add_file("/run/x.txt", "keep");
+  for (const OpenFailureCase& c : cases) {
+    SCOPED_TRACE(std::string(c.failure) + " for mode " + std::to_string(static_cast<int>(c.mode)) +
+                 ", error " + std::to_string(static_cast<int>(c.error)));
+    files_.fail(Call::Open, "/run/x.txt", c.error);
+    EXPECT_EQ(failure_opening("X.TXT", 1, c.mode), c.failure);
+    EXPECT_FALSE(channels_.is_open(1));
+  }
+  EXPECT_EQ(files_.bytes("/run/x.txt"), "keep");
+}
+
+TEST_F(FileChannelsTest, MissingFilesByMode) {
+  EXPECT_EQ(failure_opening("NONE.TXT", 1, OpenMode::Read), "File not found");
+  EXPECT_EQ(failure_opening("NODIR\\NONE.TXT", 1, OpenMode::Read), "Path not found");
+  EXPECT_EQ(failure_opening("NODIR\\NONE.TXT", 1, OpenMode::Write), "Path not found");
+  EXPECT_EQ(failure_opening("NODIR\\NONE.TXT", 1, OpenMode::Append), "Path not found");
+  EXPECT_EQ(failure_opening("*.TXT", 1, OpenMode::Append), "Bad file name");
+  EXPECT_FALSE(files_.has("/run/NONE.TXT"));
+  channels_.open("new.txt", 1, OpenMode::Append);
+  channels_.close(1);
+  EXPECT_TRUE(files_.has("/run/NEW.TXT"));
+  EXPECT_EQ(files_.bytes("/run/NEW.TXT"), "");
+}
+
+TEST_F(FileChannelsTest, ReadOnlyFileIsRefusedBeforeAnyOpen) {
+  files_.add_file("/run/ro.txt", "precious", /*owner_writable=*/false);
+  EXPECT_EQ(failure_opening("RO.TXT", 2, OpenMode::Write), "Path/File access error");
+  EXPECT_EQ(failure_opening("RO.TXT", 2, OpenMode::Append), "Path/File access error");
+  EXPECT_EQ(failure_of([&] { channels_.remove("RO.TXT"); }), "Path/File access error");
+  for (const std::string& line : files_.log()) {
+    EXPECT_EQ(line.rfind("open", 0), std::string::npos) << line;
+    EXPECT_EQ(line.rfind("remove", 0), std::string::npos) << line;
+  }
+  EXPECT_EQ(files_.bytes("/run/ro.txt"), "precious");
+  EXPECT_EQ(failure_opening("RO.TXT", 1, OpenMode::Read), "");
+}
+
+TEST_F(FileChannelsTest, SameFileOpenElsewhereIsRefused) {
+  files_.add_file("/run/area1.txt", "listing");
+  files_.add_link("/run/alias.txt", "/run/area1.txt");
+  channels_.open("AREA1.TXT", 1, OpenMode::Read);
+  EXPECT_EQ(failure_opening("area1.txt", 3, OpenMode::Append), "File already open");
+  EXPECT_EQ(failure_opening("C:\\RUN\\..\\RUN\\AREA1.TXT", 3, OpenMode::Write),
+            "File already open");
+  EXPECT_EQ(failure_opening("ALIAS.TXT", 3, OpenMode::Write, LinkRule::Follow),
+            "File already open");
+  EXPECT_EQ(failure_of([&] { channels_.remove("AREA1.TXT"); }), "File already open");
+  EXPECT_EQ(failure_of([&] { channels_.remove("AREA?.TXT"); }), "File already open");
+  EXPECT_EQ(files_.bytes("/run/area1.txt"), "listing");
+  // A file not yet made, open for writing, is the same file under the same path.
+  channels_.open("NEW.TXT", 2, OpenMode::Write);
+  EXPECT_EQ(failure_opening("new.txt", 3, OpenMode::Append), "File already open");
+}
+
+TEST_F(FileChannelsTest, RefusedLinkIsNeverOpened) {
+  files_.add_file("/run/target.txt", "target");
+  files_.add_link("/run/TEMP.$$$", "/run/target.txt");
+  files_.add_link("/run/DANGLING.TXT", "/run/nowhere.txt");
+  EXPECT_EQ(failure_opening("temp.$$$", 2, OpenMode::Write), "Path/File access error");
+  EXPECT_EQ(failure_opening("DANGLING.TXT", 2, OpenMode::Append), "Path/File access error");
+  EXPECT_EQ(files_.bytes("/run/target.txt"), "target");
+  EXPECT_FALSE(files_.has("/run/nowhere.txt"));
+  EXPECT_EQ(failure_opening("temp.$$$", 1, OpenMode::Read, LinkRule::Follow), "");
+}
+
+TEST_F(FileChannelsTest, AppendStopsAtAnEndMarkNearTheEnd) {
+  struct AppendCase {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const std::string long_head = std::string(10, 'h') + '\x1A' + std::string(200, 'b');
+  const AppendCase cases[] = {
+      {"plain", "abc\r\n", "abc\r\nNEW\r\n"},
+      {"mark at end", "abc\x1A", "abcNEW\r\n"},
+      {"mark inside covered, rest kept", std::string("abc\x1A") + "defghijk", "abcNEW\r\nhijk"},
+      {"first of two marks", "a\x1A\x1Az", "aNEW\r\n"},
+      {"mark too far from the end", long_head, long_head + "NEW\r\n"},
+      {"empty", "", "NEW\r\n"},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.add_file("/run/a.txt", c.before);
+    channels_.open("A.TXT", 2, OpenMode::Append);
+    channels_.write_line(2, "NEW");
+    channels_.close(2);
+    EXPECT_EQ(files_.bytes("/run/a.txt"), c.after);
+  }
+}
+
+TEST_F(FileChannelsTest, RemoveDeletesOrdinaryMatchesInByteOrder) {
+  files_.add_file("/run/area2.txt");
+  files_.add_file("/run/AREA1.TXT");
+  files_.add_file("/run/AREA10.TXT");
+  files_.add_directory("/run/AREA3.TXT");
+  files_.add_file("/run/.txt");
+  files_.add_file("/run/keep.lst");
+  channels_.remove("area?.txt");
+  EXPECT_FALSE(files_.has("/run/AREA1.TXT"));
+  EXPECT_FALSE(files_.has("/run/area2.txt"));
+  EXPECT_TRUE(files_.has("/run/AREA10.TXT"));
+  EXPECT_TRUE(files_.has("/run/AREA3.TXT"));
+  std::vector<std::string> removed;
+  for (const std::string& line : files_.log()) {
+    if (line.rfind("remove ", 0) == 0) {
+      removed.push_back(line);
+    }
+  }
+  EXPECT_EQ(removed, (std::vector<std::string>{"remove /run/AREA1.TXT", "remove /run/area2.txt"}));
+  // A hidden entry never matches, even where its 8+3 form would.
+  channels_.remove("*.TXT");
+  EXPECT_TRUE(files_.has("/run/.txt"));
+  EXPECT_FALSE(files_.has("/run/AREA10.TXT"));
+  EXPECT_TRUE(files_.has("/run/keep.lst"));
+}
+
+TEST_F(FileChannelsTest, RemoveFindingNothingIsFileNotFound) {
+  files_.add_directory("/run/DIR.TXT");
+  for (const char* name : {"NONE.TXT", "NONE*.TXT", "NODIR\\X.TXT", "DIR.TXT", "D:\\X.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failure_of([&] { channels_.remove(name); }), "File not found");
+  }
+  EXPECT_EQ(failure_of([&] { channels_.remove("D:X.TXT"); }), "Device unavailable");
+}
+
+TEST_F(FileChannelsTest, RemoveFailuresByCondition) {
+  const std::pair<HostError, const char*> cases[] = {
+      {HostError::AccessDenied, "Path/File access error"},
+      {HostError::NotFound, "File not found"},
+      {HostError::Other, "File not found"},
+      {HostError::WriteProtected, "Permission denied"},
+      {HostError::Io, "Device I/O error"},
+  };
+  files_.add_file("/run/x.txt");
+  for (const auto& [error, text] : cases) {
+    SCOPED_TRACE(text);
+    files_.fail(Call::Remove, "/run/x.txt", error);
+    EXPECT_EQ(failure_of([&] { channels_.remove("X.TXT"); }), text);
+  }
+}
+
+TEST_F(FileChannelsTest, RemoveRefusalDeletesNothing) {
+  files_.add_file("/run/area1.txt");
+  files_.add_file("/run/area2.txt", "", /*owner_writable=*/false);
+  EXPECT_EQ(failure_of([&] { channels_.remove("AREA*.TXT"); }), "Path/File access error");
+  EXPECT_TRUE(files_.has("/run/area1.txt"));
+}
+
+TEST_F(FileChannelsTest, ExistsOnlyForFiles) {
+  files_.add_file("/run/temp.$$$");
+  files_.add_directory("/run/sub");
+  EXPECT_TRUE(channels_.exists("TEMP.$$$"));
+  EXPECT_FALSE(channels_.exists("OTHER.$$$"));
+  EXPECT_FALSE(channels_.exists("SUB"));
+  EXPECT_FALSE(channels_.exists("NODIR\\TEMP.$$$"));
+  EXPECT_EQ(failure_of([&] { channels_.exists("A.B.C"); }), "Bad file name");
+  EXPECT_EQ(failure_of([&] { channels_.exists("*.$$$"); }), "Bad file name");
+}
+
+}  // namespace
+}  // namespace sniplist

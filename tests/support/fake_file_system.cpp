@@ -1,0 +1,258 @@
+#include "tests/support/fake_file_system.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sniplist {
+namespace {
+
+constexpr std::uint64_t kDevice = 7;
+constexpr int kMaxLinks = 8;
+
+const char* how_text(HostOpen how) {
+  switch (how) {
+    case HostOpen::Read:
+      return "read";
+    case HostOpen::Write:
+      return "write";
+    case HostOpen::Append:
+      return "append";
+  }
+  return "?";
+}
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() {
+  nodes_[next_inode_] = Node{Kind::Directory, {}, true};
+  entries_["/"] = next_inode_++;
+}
+
+std::string FakeFileSystem::parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::uint64_t FakeFileSystem::make(const std::string& path, Node node) {
+  if (path != "/" && !entries_.contains(parent_of(path))) {
+    add_directory(parent_of(path));
+  }
+  const std::uint64_t inode = next_inode_++;
+  nodes_[inode] = std::move(node);
+  entries_[path] = inode;
+  return inode;
+}
+
+void FakeFileSystem::add_directory(const std::string& path) {
+  if (!entries_.contains(path)) {
+    make(path, Node{Kind::Directory, {}, true});
+  }
+}
+
+void FakeFileSystem::add_file(const std::string& path, std::string bytes, bool owner_writable) {
+  make(path, Node{Kind::File, std::move(bytes), owner_writable});
+}
+
+void FakeFileSystem::add_link(const std::string& path, const std::string& target) {
+  make(path, Node{Kind::Link, target, true});
+}
+
+void FakeFileSystem::fail_write(int nth, HostError error, std::size_t stored) {
+  failing_write_ = nth;
+  failing_write_error_ = error;
+  failing_write_stored_ = stored;
+}
+
+void FakeFileSystem::fail(Call call, const std::string& path, HostError error) {
+  planted_[{call, path}] = error;
+}
+
+std::optional<HostError> FakeFileSystem::planted(Call call, const std::string& path) const {
+  const auto it = planted_.find({call, path});
+  if (it == planted_.end()) {
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+std::uint64_t FakeFileSystem::find(const std::string& path, bool follow_last) const {
+  std::string at = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    const auto it = entries_.find(at);
+    if (it == entries_.end()) {
+      return 0;
+    }
+    const Node& node = nodes_.at(it->second);
+    if (node.kind != Kind::Link || !follow_last) {
+      return it->second;
+    }
+    at = node.bytes;
+  }
+  return 0;
+}
+
+bool FakeFileSystem::has(const std::string& path) const { return entries_.contains(path); }
+
+std::string FakeFileSystem::bytes(const std::string& path) const {
+  const std::uint64_t inode = find(path);
+  if (inode == 0 || nodes_.at(inode).kind != Kind::File) {
+    return {};
+  }
+  return nodes_.at(inode).bytes;
+}
+
+std::optional<std::string> FakeFileSystem::current_directory() { return current_; }
+
+HostResult<std::vector<std::string>> FakeFileSystem::list_directory(const std::string& path) {
+  record("list " + path);
+  if (std::optional<HostError> error = planted(Call::ListDirectory, path)) {
+    return {{}, *error};
+  }
+  const std::uint64_t inode = find(path);
+  if (inode == 0 || nodes_.at(inode).kind != Kind::Directory) {
+    return {{}, HostError::NoDirectory};
+  }
+  // Deliberately not in byte order: callers must not rely on the listing's order.
+  std::vector<std::string> names;
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  for (const auto& [entry, unused] : entries_) {
+    if (entry != "/" && parent_of(entry) == (path == "/" ? "/" : path)) {
+      names.push_back(entry.substr(prefix.size()));
+    }
+  }
+  std::reverse(names.begin(), names.end());
+  return {names, HostError::None};
+}
+
+EntryInfo FakeFileSystem::stat(const std::string& path) {
+  EntryInfo info;
+  const std::uint64_t own = find(path, false);
+  if (own == 0) {
+    return info;
+  }
+  info.is_link = nodes_.at(own).kind == Kind::Link;
+  const std::uint64_t inode = find(path);
+  if (inode == 0) {
+    return info;  // a dangling link
+  }
+  const Node& node = nodes_.at(inode);
+  info.kind = node.kind == Kind::Directory ? EntryKind::Directory : EntryKind::Regular;
+  info.owner_writable = node.owner_writable;
+  info.device = kDevice;
+  info.inode = inode;
+  return info;
+}
+
+HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen how,
+                                            HostLinks links) {
+  record(std::string("open ") + path + " " + how_text(how));
+  if (std::optional<HostError> error = planted(Call::Open, path)) {
+    return {-1, *error};
+  }
+  const std::uint64_t parent = find(parent_of(path));
+  if (parent == 0 || nodes_.at(parent).kind != Kind::Directory) {
+    return {-1, HostError::NoDirectory};
+  }
+  const std::uint64_t own = find(path, false);
+  if (own != 0 && nodes_.at(own).kind == Kind::Link && links == HostLinks::Refuse) {
+    return {-1, HostError::IsLink};
+  }
+  std::uint64_t inode = find(path);
+  if (inode == 0) {
+    if (how == HostOpen::Read || own != 0) {
+      return {-1, HostError::NotFound};
+    }
+    inode = make(path, Node{Kind::File, {}, true});
+  }
+  Node& node = nodes_.at(inode);
+  if (node.kind == Kind::Directory) {
+    return {-1, HostError::IsDirectory};
+  }
+  if (how != HostOpen::Read && !node.owner_writable) {
+    // The fake's owner is not root: the mode itself refuses.
+    return {-1, HostError::AccessDenied};
+  }
+  if (how == HostOpen::Write) {
+    node.bytes.clear();
+  }
+  const HostHandle handle = next_handle_++;
+  handles_[handle] = Open{inode, path, how, 0};
+  return {handle, HostError::None};
+}
+
+HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> into) {
+  Open& open = handles_.at(handle);
+  if (std::optional<HostError> error = planted(Call::Read, open.path)) {
+    return {0, *error};
+  }
+  const std::string& bytes = nodes_.at(open.inode).bytes;
+  const std::size_t count = std::min(into.size(), bytes.size() - std::min(open.position, bytes.size()));
+  std::memcpy(into.data(), bytes.data() + open.position, count);
+  open.position += count;
+  return {count, HostError::None};
+}
+
+HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const char> bytes) {
+  Open& open = handles_.at(handle);
+  ++writes_;
+  record("write " + open.path + " " + std::to_string(bytes.size()));
+  std::size_t count = bytes.size();
+  HostError error = HostError::None;
+  if (std::optional<HostError> planted_error = planted(Call::Write, open.path)) {
+    count = 0;
+    error = *planted_error;
+  } else if (writes_ == failing_write_) {
+    count = std::min(count, failing_write_stored_);
+    error = failing_write_error_;
+  }
+  std::string& content = nodes_.at(open.inode).bytes;
+  if (content.size() < open.position + count) {
+    content.resize(open.position + count);
+  }
+  content.replace(open.position, count, bytes.data(), count);
+  open.position += count;
+  return {count, error};
+}
+
+HostResult<std::uint64_t> FakeFileSystem::size(HostHandle handle) {
+  return {nodes_.at(handles_.at(handle).inode).bytes.size(), HostError::None};
+}
+
+HostError FakeFileSystem::seek(HostHandle handle, std::uint64_t offset) {
+  handles_.at(handle).position = static_cast<std::size_t>(offset);
+  return HostError::None;
+}
+
+EntryInfo FakeFileSystem::identify(HostHandle handle) {
+  const std::uint64_t inode = handles_.at(handle).inode;
+  EntryInfo info;
+  info.kind = EntryKind::Regular;
+  info.owner_writable = nodes_.at(inode).owner_writable;
+  info.device = kDevice;
+  info.inode = inode;
+  return info;
+}
+
+HostError FakeFileSystem::close(HostHandle handle) {
+  record("close " + handles_.at(handle).path);
+  handles_.erase(handle);
+  return HostError::None;
+}
+
+HostError FakeFileSystem::remove(const std::string& path) {
+  record("remove " + path);
+  if (std::optional<HostError> error = planted(Call::Remove, path)) {
+    return *error;
+  }
+  const auto it = entries_.find(path);
+  if (it == entries_.end()) {
+    return HostError::NotFound;
+  }
+  if (nodes_.at(it->second).kind == Kind::Directory) {
+    return HostError::IsDirectory;
+  }
+  entries_.erase(it);  // the node stays for handles still open on it
+  return HostError::None;
+}
+
+}  // namespace sniplist

@@ -1,0 +1,89 @@
+// An in-memory FileSystem for tests: directories, files with their bytes and mode, optional
+// links, a settable current directory, a log of every call, and failures planted on demand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+class FakeFileSystem final : public FileSystem {
+ public:
+  enum class Call { Open, Read, Write, Remove, ListDirectory };
+
+  FakeFileSystem();
+
+  // Setting up. Paths are absolute host paths; missing parents are made as directories.
+  void add_directory(const std::string& path);
+  void add_file(const std::string& path, std::string bytes = {}, bool owner_writable = true);
+  void add_link(const std::string& path, const std::string& target);
+  void set_current_directory(std::optional<std::string> path) { current_ = std::move(path); }
+
+  // Failures. The Nth write (counted from 1 over all handles) stores `stored` bytes of what it
+  // is given and reports `error` (None: a bare short write).
+  void fail_write(int nth, HostError error, std::size_t stored = 0);
+  // Every `call` on `path` (for Read and Write: on a handle opened from `path`) reports `error`.
+  void fail(Call call, const std::string& path, HostError error);
+
+  // Looking at the result.
+  bool has(const std::string& path) const;
+  std::string bytes(const std::string& path) const;  // of a file; empty when missing
+  const std::vector<std::string>& log() const { return log_; }
+  int open_handles() const { return static_cast<int>(handles_.size()); }
+  int writes() const { return writes_; }
+
+  // FileSystem.
+  std::optional<std::string> current_directory() override;
+  HostResult<std::vector<std::string>> list_directory(const std::string& path) override;
+  EntryInfo stat(const std::string& path) override;
+  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override;
+  HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override;
+  HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override;
+  HostResult<std::uint64_t> size(HostHandle handle) override;
+  HostError seek(HostHandle handle, std::uint64_t offset) override;
+  EntryInfo identify(HostHandle handle) override;
+  HostError close(HostHandle handle) override;
+  HostError remove(const std::string& path) override;
+
+ private:
+  enum class Kind { File, Directory, Link };
+  struct Node {
+    Kind kind = Kind::File;
+    std::string bytes;     // a file's content, or a link's target path
+    bool owner_writable = true;
+  };
+  struct Open {
+    std::uint64_t inode = 0;
+    std::string path;
+    HostOpen how = HostOpen::Read;
+    std::size_t position = 0;
+  };
+
+  static std::string parent_of(const std::string& path);
+  // The inode a path names, links followed (`follow_last` for the last one); 0 when missing.
+  std::uint64_t find(const std::string& path, bool follow_last = true) const;
+  std::uint64_t make(const std::string& path, Node node);
+  std::optional<HostError> planted(Call call, const std::string& path) const;
+  void record(std::string line) { log_.push_back(std::move(line)); }
+
+  std::map<std::string, std::uint64_t> entries_;  // path to inode
+  std::map<std::uint64_t, Node> nodes_;
+  std::map<HostHandle, Open> handles_;
+  std::map<std::pair<Call, std::string>, HostError> planted_;
+  std::optional<std::string> current_ = "/";
+  std::uint64_t next_inode_ = 1;
+  HostHandle next_handle_ = 3;
+  int writes_ = 0;
+  int failing_write_ = 0;
+  HostError failing_write_error_ = HostError::None;
+  std::size_t failing_write_stored_ = 0;
+  std::vector<std::string> log_;
+};
+
+}  // namespace sniplist
