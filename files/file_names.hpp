@@ -31,7 +31,8 @@ struct FullName {
 };
 
 // Applies the rules in their order; throws Failure ("Bad file name", "Device unavailable",
-// "Bad file name or number" for an empty name). Asks `files` only for the current directory.
+// "Bad file name or number" for an empty name, "Path not found" for a full path on a drive other
+// than C:). Asks `files` only for the current directory.
 FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files);
 
 // The upper-casing (a-z only) and 8+3 step that both a given component and a host entry name
