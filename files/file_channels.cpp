@@ -175,7 +175,8 @@ void FileChannels::open(std::string_view name, int channel, OpenMode mode, LinkR
         got += part.value;
       }
       if (error == HostError::None) {
-        const auto mark = std::find(bytes.begin(), bytes.begin() + static_cast<long>(got), kEndMark);
+        const auto mark =
+            std::find(bytes.begin(), bytes.begin() + static_cast<long>(got), kEndMark);
         position = tail_start + static_cast<std::uint64_t>(mark - bytes.begin());
         error = files_.seek(handle, position);
       }
@@ -303,10 +304,9 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
       continue;
     }
     // The same file under another path (a link, or a second name for it) counts as well.
-    const bool same_file = info.kind != EntryKind::Missing &&
-                           open->identity.kind != EntryKind::Missing &&
-                           open->identity.device == info.device &&
-                           open->identity.inode == info.inode;
+    const bool same_file =
+        info.kind != EntryKind::Missing && open->identity.kind != EntryKind::Missing &&
+        open->identity.device == info.device && open->identity.inode == info.inode;
     if (open->path == path || same_file) {
       throw Failure(FailureNumber::FileAlreadyOpen);
     }

@@ -114,8 +114,7 @@ struct Match {
   bool listed = true;
 };
 
-Match match_entry(const std::string& directory, const std::string& component,
-                  FileSystem& files) {
+Match match_entry(const std::string& directory, const std::string& component, FileSystem& files) {
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   if (!listing.ok()) {
     return {component, false, false};

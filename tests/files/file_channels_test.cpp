@@ -26,7 +26,10 @@ using Call = FakeFileSystem::Call;
 
 class FileChannelsTest : public ::testing::Test {
  protected:
-  FileChannelsTest() { files_.set_current_directory("/run"); files_.add_directory("/run"); }
+  FileChannelsTest() {
+    files_.set_current_directory("/run");
+    files_.add_directory("/run");
+  }
 
   std::string failure_opening(std::string_view name, int channel, OpenMode mode,
                               LinkRule links = LinkRule::Refuse) {

@@ -121,8 +121,7 @@ TEST(FileNames, RefusesEveryBadByte) {
   for (char c : bad) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
     const std::string name = std::string("A") + c + "B.TXT";
-    EXPECT_EQ(failure_of([&] { apply_name_rules(name, NameUse::Open, files); }),
-              "Bad file name");
+    EXPECT_EQ(failure_of([&] { apply_name_rules(name, NameUse::Open, files); }), "Bad file name");
   }
   // The neighbours of the refused bytes are ordinary.
   for (std::string ok : {"A!B", "A-B", "A$B.$$$", "A~1", "A{B}", "A'B", "A#B", "A@B", "A%B"}) {
@@ -167,10 +166,14 @@ TEST(FileNames, CurrentDirectoryComponentsAreExact) {
 
 TEST(FileNames, DosComponentOfHostEntries) {
   const std::pair<const char*, const char*> cases[] = {
-      {"files.lst", "FILES.LST"},    {"Downloads", "DOWNLOAD.S"},
-      {"listing.text", "LISTING.TEX"}, {"archive.tar.gz", "ARCHIVE.TAR"},
-      {"abc", "ABC"},                {"12345678", "12345678"},
-      {"Ärger.txt", "ÄRGER.TXT"},    {".bashrc", ".BAS"},
+      {"files.lst", "FILES.LST"},
+      {"Downloads", "DOWNLOAD.S"},
+      {"listing.text", "LISTING.TEX"},
+      {"archive.tar.gz", "ARCHIVE.TAR"},
+      {"abc", "ABC"},
+      {"12345678", "12345678"},
+      {"Ärger.txt", "ÄRGER.TXT"},
+      {".bashrc", ".BAS"},
   };
   for (const auto& [entry, expected] : cases) {
     SCOPED_TRACE(entry);

@@ -58,7 +58,8 @@ TEST_F(ReadChannelTest, UnconsumedLineStaysContiguousAcrossFills) {
     offset += drop;
     ASSERT_TRUE(channel.fill());
     ASSERT_GE(channel.buffered().size(), keep + 1);
-    EXPECT_EQ(channel.buffered(), std::string_view(bytes).substr(offset, channel.buffered().size()));
+    EXPECT_EQ(channel.buffered(),
+              std::string_view(bytes).substr(offset, channel.buffered().size()));
   }
 }
 

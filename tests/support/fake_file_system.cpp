@@ -186,7 +186,8 @@ HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> 
     return {0, *error};
   }
   const std::string& bytes = nodes_.at(open.inode).bytes;
-  const std::size_t count = std::min(into.size(), bytes.size() - std::min(open.position, bytes.size()));
+  const std::size_t count =
+      std::min(into.size(), bytes.size() - std::min(open.position, bytes.size()));
   std::memcpy(into.data(), bytes.data() + open.position, count);
   open.position += count;
   return {count, HostError::None};

@@ -55,7 +55,7 @@ class FakeFileSystem final : public FileSystem {
   enum class Kind { File, Directory, Link };
   struct Node {
     Kind kind = Kind::File;
-    std::string bytes;     // a file's content, or a link's target path
+    std::string bytes;  // a file's content, or a link's target path
     bool owner_writable = true;
   };
   struct Open {
