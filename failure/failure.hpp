@@ -29,12 +29,26 @@ enum class FailureNumber : std::uint8_t {
   PathNotFound = 76,
 };
 
+// Where a step stands in the source. As a defaulted last parameter (`CallSite site =
+// CallSite::here()`) it names the caller, so a failure raised deep inside a shared operation
+// still reports the step that called it.
+struct CallSite {
+  const char* file;
+  int line;
+  static constexpr CallSite here(const char* file = __builtin_FILE(),
+                                 int line = __builtin_LINE()) noexcept {
+    return CallSite{file, line};
+  }
+};
+
 class Failure : public std::exception {
  public:
   // The defaults capture the throw expression's own file and line.
   explicit Failure(FailureNumber number, const char* file = __builtin_FILE(),
                    int line = __builtin_LINE()) noexcept
       : number_(number), file_(file), line_(line) {}
+  Failure(FailureNumber number, CallSite site) noexcept
+      : number_(number), file_(site.file), line_(site.line) {}
 
   FailureNumber number() const noexcept { return number_; }
   const char* file() const noexcept { return file_; }

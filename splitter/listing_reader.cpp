@@ -45,15 +45,19 @@ const char* find_special(const char* from, const char* to) {
   return from;
 }
 
-[[noreturn]] void fail_past_end() { throw Failure(FailureNumber::InputPastEndOfFile); }
-[[noreturn]] void fail_too_long() { throw Failure(FailureNumber::IllegalFunctionCall); }
+[[noreturn]] void fail_past_end(CallSite site) {
+  throw Failure(FailureNumber::InputPastEndOfFile, site);
+}
+[[noreturn]] void fail_too_long(CallSite site) {
+  throw Failure(FailureNumber::IllegalFunctionCall, site);
+}
 
 }  // namespace
 
-std::string_view ListingReader::read_line() {
+std::string_view ListingReader::read_line(CallSite site) {
   check_stop_request();
   if (channel_.end_of_data) {
-    fail_past_end();
+    fail_past_end(site);
   }
   // Fast path: the line is ordinary bytes up to a CR, all inside the buffer, so it can be
   // handed out in place. Anything else (LF, NUL, a line cut by the buffer's end) goes byte by
@@ -66,7 +70,7 @@ std::string_view ListingReader::read_line() {
     const char* const hit = find_special(begin + scanned, end);
     if (hit == end) {
       if (bytes.size() > kMaxLineLength) {
-        fail_too_long();
+        fail_too_long(site);
       }
       scanned = bytes.size();
       if (!channel_.fill()) {
@@ -74,7 +78,7 @@ std::string_view ListingReader::read_line() {
         const std::string_view rest = channel_.buffered();
         channel_.end_of_data = true;
         if (rest.empty()) {
-          fail_past_end();
+          fail_past_end(site);
         }
         channel_.consume(rest.size());
         return rest;
@@ -83,22 +87,22 @@ std::string_view ListingReader::read_line() {
     }
     const auto length = static_cast<std::size_t>(hit - begin);
     if (length > kMaxLineLength) {
-      fail_too_long();
+      fail_too_long(site);
     }
     if (*hit == kEndMark) {
       channel_.end_of_data = true;
       if (length == 0) {
-        fail_past_end();
+        fail_past_end(site);
       }
       channel_.consume(length);
       return {begin, length};
     }
     if (*hit != kCr) {
-      return read_line_bytewise();
+      return read_line_bytewise(site);
     }
     if (hit + 1 == end) {
       // The CR is the last byte buffered: the look-ahead needs the next block.
-      return read_line_bytewise();
+      return read_line_bytewise(site);
     }
     channel_.consume(length + (hit[1] == kLf ? 2 : 1));
     return {begin, length};
@@ -121,7 +125,7 @@ int ListingReader::peek_byte() {
   return static_cast<unsigned char>(next);
 }
 
-std::string_view ListingReader::read_line_bytewise() {
+std::string_view ListingReader::read_line_bytewise(CallSite site) {
   scratch_.clear();
   bool taken = false;
   bool after_lf = false;  // the byte just taken was an LF stored in this line
@@ -129,7 +133,7 @@ std::string_view ListingReader::read_line_bytewise() {
     const int byte = peek_byte();
     if (byte < 0) {
       if (!taken) {
-        fail_past_end();
+        fail_past_end(site);
       }
       return scratch_;
     }
@@ -146,7 +150,7 @@ std::string_view ListingReader::read_line_bytewise() {
       continue;
     }
     if (scratch_.size() == kMaxLineLength) {
-      fail_too_long();
+      fail_too_long(site);
     }
     scratch_.push_back(static_cast<char>(byte));
   }

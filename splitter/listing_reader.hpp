@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "failure/failure.hpp"
 #include "files/read_channel.hpp"
 
 namespace sniplist {
@@ -18,14 +19,15 @@ class ListingReader {
  public:
   explicit ListingReader(ReadChannel& channel) : channel_(channel) {}
 
-  // The next line, valid until the next call. "Input past end of file" when no byte is left.
-  std::string_view read_line();
+  // The next line, valid until the next call. "Input past end of file" when no byte is left;
+  // the failure names the caller's step.
+  std::string_view read_line(CallSite site = CallSite::here());
   // True when no byte is left before the end of data. Never consumes a byte.
   bool at_end();
 
  private:
   // The slow path: byte by byte, into scratch_.
-  std::string_view read_line_bytewise();
+  std::string_view read_line_bytewise(CallSite site);
   // The next byte before the end of data, or -1 at the end of data; `consume` moves past it.
   int peek_byte();
 
