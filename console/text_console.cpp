@@ -87,8 +87,9 @@ void TextConsole::print_item(std::string_view item, LineEnd line_end) {
 void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
   // The fit rule against the stream column: a line end first when the item would run past
   // column 80, so redirected output breaks where the screen would have.
-  const bool break_first = !item.empty() && stream_column_ > 1 &&
-                           static_cast<int>(item.size()) > ScreenModel::kColumns + 1 - stream_column_;
+  const bool break_first =
+      !item.empty() && stream_column_ > 1 &&
+      static_cast<int>(item.size()) > ScreenModel::kColumns + 1 - stream_column_;
   stream_buffer_.clear();
   if (break_first) {
     stream_buffer_ += kLineEnd;

@@ -14,8 +14,7 @@ namespace sniplist {
 namespace {
 
 // The SGR numbers that show each text-mode colour on an ANSI terminal.
-constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                    90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int kForegroundSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr int kBackgroundSgr[8] = {40, 44, 42, 46, 41, 45, 43, 47};
 
 std::string repeat(std::string_view piece, int count) {
@@ -44,11 +43,10 @@ TEST(Cp437GlyphTest, KnownGlyphs) {
     unsigned char byte;
     const char* glyph;
   } const cases[] = {
-      {0x00, " "},          {0x20, " "},          {0x41, "A"},          {0x7E, "~"},
-      {0x01, "\u263A"},     {0x08, "\u25D8"},     {0x0A, "\u25D9"},     {0x1B, "\u2190"},
-      {0x1F, "\u25BC"},     {0x7F, "\u2302"},     {0x80, "\u00C7"},     {0x9E, "\u20A7"},
-      {0xB3, "\u2502"},     {0xC4, "\u2500"},     {0xCD, "\u2550"},     {0xDB, "\u2588"},
-      {0xE1, "\u00DF"},     {0xE6, "\u00B5"},     {0xFE, "\u25A0"},     {0xFF, "\u00A0"},
+      {0x00, " "},      {0x20, " "},      {0x41, "A"},      {0x7E, "~"},      {0x01, "\u263A"},
+      {0x08, "\u25D8"}, {0x0A, "\u25D9"}, {0x1B, "\u2190"}, {0x1F, "\u25BC"}, {0x7F, "\u2302"},
+      {0x80, "\u00C7"}, {0x9E, "\u20A7"}, {0xB3, "\u2502"}, {0xC4, "\u2500"}, {0xCD, "\u2550"},
+      {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xE6, "\u00B5"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
@@ -238,7 +236,9 @@ TEST_P(AnsiRendererSizeTest, TerminalFollowsModel) {
   resize(GetParam().size);
   screen_ = TerminalScreen(size_);
   std::mt19937 random(20240521);
-  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   draw();
   for (int step = 0; step < 1500; ++step) {
     SCOPED_TRACE(step);

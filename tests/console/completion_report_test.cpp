@@ -81,7 +81,8 @@ TEST_P(CompletionReportLayoutTest, Rows) {
   }
 
   EXPECT_TRUE(blank(model, 3 + s));
-  EXPECT_EQ(row_text(model, 4 + s), padded("                       There are  1  areas in the file."));
+  EXPECT_EQ(row_text(model, 4 + s),
+            padded("                       There are  1  areas in the file."));
   expect_colour(model, 4 + s, 1, 33, 10);
   expect_colour(model, 4 + s, 34, 36, 12);
   expect_colour(model, 4 + s, 37, 55, 10);
@@ -106,12 +107,11 @@ TEST_P(CompletionReportLayoutTest, Rows) {
 
 INSTANTIATE_TEST_SUITE_P(
     CompletionReportLayout, CompletionReportLayoutTest,
-    ::testing::Values(
-        NameCase{"ShortName", "C:\\LISTS\\FILES.LST", 2, 43, 2, 61, 0},
-        NameCase{"NameEndingInColumn79", std::string(37, 'N'), 2, 43, 2, 80, 0},
-        // The name fills row 2 to its last column: the "." starts the next row.
-        NameCase{"NameFillingRow", std::string(38, 'N'), 2, 43, 3, 1, 1},
-        NameCase{"FortyCharacterName", std::string(40, 'N'), 3, 1, 3, 41, 1}),
+    ::testing::Values(NameCase{"ShortName", "C:\\LISTS\\FILES.LST", 2, 43, 2, 61, 0},
+                      NameCase{"NameEndingInColumn79", std::string(37, 'N'), 2, 43, 2, 80, 0},
+                      // The name fills row 2 to its last column: the "." starts the next row.
+                      NameCase{"NameFillingRow", std::string(38, 'N'), 2, 43, 3, 1, 1},
+                      NameCase{"FortyCharacterName", std::string(40, 'N'), 3, 1, 3, 41, 1}),
     [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
 
 TEST(CompletionReportTest, CountRowWordingIsTheSameForAnyCount) {
@@ -139,11 +139,13 @@ TEST(CompletionReportTest, StreamModeWritesTheLines) {
   TextConsole console(terminal);
   show_completion_report(console, "FILES.LST", 3.0f);
   const std::string& out = terminal.written();
-  EXPECT_EQ(out.rfind(std::string(kRuleLine) + "\r\n" + std::string(kEndText) + "FILES.LST.\r\n\r\n" +
-                          "                       There are  3  areas in the file.\r\n",
-                      0),
-            0u);
-  EXPECT_TRUE(out.ends_with("\r\nThank you for using SnipLIST!\r\n" + std::string(kRuleLine) + "\r\n"));
+  EXPECT_EQ(
+      out.rfind(std::string(kRuleLine) + "\r\n" + std::string(kEndText) + "FILES.LST.\r\n\r\n" +
+                    "                       There are  3  areas in the file.\r\n",
+                0),
+      0u);
+  EXPECT_TRUE(
+      out.ends_with("\r\nThank you for using SnipLIST!\r\n" + std::string(kRuleLine) + "\r\n"));
   std::size_t lines = 0;
   for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) {
     ++lines;

@@ -26,8 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"Zero", 0.0f, " 0 "}, NumberCase{"NegativeZero", -0.0f, " 0 "},
         NumberCase{"One", 1.0f, " 1 "}, NumberCase{"Ten", 10.0f, " 10 "},
         NumberCase{"Hundred", 100.0f, " 100 "}, NumberCase{"Million", 1000000.0f, " 1000000 "},
-        NumberCase{"SevenNines", 9999999.0f, " 9999999 "},
-        NumberCase{"Negative", -5.0f, "-5 "},
+        NumberCase{"SevenNines", 9999999.0f, " 9999999 "}, NumberCase{"Negative", -5.0f, "-5 "},
         // Eight digits no longer fit the fixed form.
         NumberCase{"TenMillion", 10000000.0f, " 1E+07 "},
         NumberCase{"EightDigitsRounded", 12345678.0f, " 1.234568E+07 "},
@@ -50,10 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"PowerBelowMinusSeven", 0.00000015f, " 1.5E-07 "},
         NumberCase{"TooManyLeadingZeros", 0.01234567f, " 1.234567E-02 "},
         NumberCase{"TenToMinusEight", 1e-8f, " 1E-08 "},
-        NumberCase{"SmallestSubnormal", std::numeric_limits<float>::denorm_min(),
-                   " 1.401298E-45 "},
+        NumberCase{"SmallestSubnormal", std::numeric_limits<float>::denorm_min(), " 1.401298E-45 "},
         NumberCase{"NegativeExponentForm", -1.5e-9f, "-1.5E-09 "}),
-    [](const ::testing::TestParamInfo<NumberCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<NumberCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace sniplist

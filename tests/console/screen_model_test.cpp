@@ -143,7 +143,9 @@ TEST(ScreenModelTest, FormFeedBlanksWindowButNotRow25) {
   label_rows(model);
   model.set_foreground(11);
   model.move_to_row(12);
-  model.print("ab\x0c" "cd");
+  model.print(
+      "ab\x0c"
+      "cd");
   EXPECT_EQ(row_text(model, 1), "cd" + std::string(78, ' '));
   EXPECT_EQ(model.cell(1, 1).attribute, 11);
   EXPECT_EQ(model.cell(24, 80), (Cell{' ', 11}));
@@ -297,14 +299,15 @@ TEST_P(ScreenModelTabTest, WritesBlanksToNextStop) {
   EXPECT_EQ(model.column(), c.end_column);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScreenModelTab, ScreenModelTabTest,
-    ::testing::Values(TabCase{"AtColumn1EightBlanks", 1, 1, 1, 9},
-                      TabCase{"AtColumn8OneBlank", 8, 1, 8, 9},
-                      TabCase{"AtStopGoesToNextStop", 9, 1, 9, 17},
-                      TabCase{"AtColumn80FillsRow", 80, 1, 80, 81},
-                      TabCase{"AtFullRowFillsNextRowTo8", 81, 2, 1, 9}),
-    [](const ::testing::TestParamInfo<TabCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScreenModelTab, ScreenModelTabTest,
+                         ::testing::Values(TabCase{"AtColumn1EightBlanks", 1, 1, 1, 9},
+                                           TabCase{"AtColumn8OneBlank", 8, 1, 8, 9},
+                                           TabCase{"AtStopGoesToNextStop", 9, 1, 9, 17},
+                                           TabCase{"AtColumn80FillsRow", 80, 1, 80, 81},
+                                           TabCase{"AtFullRowFillsNextRowTo8", 81, 2, 1, 9}),
+                         [](const ::testing::TestParamInfo<TabCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(ScreenModelTest, ChangedRowsNameOnlyWrittenRows) {
   ScreenModel model;

@@ -103,7 +103,9 @@ TEST_F(DisplayConsoleTest, BellWritesOneByteAndTouchesNothing) {
 TEST_F(DisplayConsoleTest, BellInsideTextRingsOnce) {
   console_.clear_screen();
   shown();
-  console_.print("a\x07" "b");
+  console_.print(
+      "a\x07"
+      "b");
   const std::string bytes = shown();
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x07'), 1);
   EXPECT_EQ(screen_.bells(), 1);
@@ -300,9 +302,17 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"OtherBytesUntouched", "\xc4\x01\x07\x1b\x7f\xff", false,
                                  "\xc4\x01\x07\x1b\x7f\xff", 7},
                       StreamCase{"VerticalTabResetsColumn", "ab\x0b", false, "ab\x0b", 1},
-                      StreamCase{"FormFeedResetsColumn", "ab\x0c" "c", false, "ab\x0c" "c", 2},
+                      StreamCase{"FormFeedResetsColumn",
+                                 "ab\x0c"
+                                 "c",
+                                 false,
+                                 "ab\x0c"
+                                 "c",
+                                 2},
                       StreamCase{"NoWrapAtColumn80", kLongText, false, kLongText, 93}),
-    [](const ::testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<StreamCase>& param) {
+      return std::string(param.param.name);
+    });
 
 struct StreamFitCase {
   const char* name;
@@ -326,16 +336,15 @@ TEST_P(StreamFitTest, LineEndBeforeItemThatDoesNotFit) {
   EXPECT_EQ(console.stream_column(), c.breaks ? c.length + 1 : c.before + c.length + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StreamFit, StreamFitTest,
-    ::testing::Values(StreamFitCase{"TenAtColumn75", 74, 10, true},
-                      StreamFitCase{"SixAtColumn75", 74, 6, false},
-                      StreamFitCase{"OneAtColumn81", 80, 1, true},
-                      StreamFitCase{"LongFromColumn1", 0, 120, false},
-                      StreamFitCase{"EmptyPastColumn80", 90, 0, false}),
-    [](const ::testing::TestParamInfo<StreamFitCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(StreamFit, StreamFitTest,
+                         ::testing::Values(StreamFitCase{"TenAtColumn75", 74, 10, true},
+                                           StreamFitCase{"SixAtColumn75", 74, 6, false},
+                                           StreamFitCase{"OneAtColumn81", 80, 1, true},
+                                           StreamFitCase{"LongFromColumn1", 0, 120, false},
+                                           StreamFitCase{"EmptyPastColumn80", 90, 0, false}),
+                         [](const ::testing::TestParamInfo<StreamFitCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace sniplist
