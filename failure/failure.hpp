@@ -61,6 +61,17 @@ class Failure : public std::exception {
   int line_;
 };
 
+// Runs `step`; a Failure raised anywhere inside it is raised again as the failure of the
+// caller's step, so that shared operations report where they were called from.
+template <typename Step>
+decltype(auto) as_step(CallSite site, Step&& step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    throw Failure(failure.number(), site);
+  }
+}
+
 // Thrown at the next line or screen step after SIGTERM or SIGHUP asked the run to stop.
 class StopRequested : public std::exception {
  public:

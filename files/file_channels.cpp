@@ -119,7 +119,12 @@ FileChannels::~FileChannels() {
   }
 }
 
-void FileChannels::open(std::string_view name, int channel, OpenMode mode, LinkRule links) {
+void FileChannels::open(std::string_view name, int channel, OpenMode mode, LinkRule links,
+                        CallSite site) {
+  as_step(site, [&] { open_here(name, channel, mode, links); });
+}
+
+void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, LinkRule links) {
   if (!valid_channel(channel)) {
     throw Failure(FailureNumber::BadFileNameOrNumber);
   }
@@ -202,7 +207,11 @@ FileChannels::Channel& FileChannels::open_channel(int channel) {
   return *channels_[static_cast<std::size_t>(channel)];
 }
 
-void FileChannels::write_line(int channel, std::string_view text) {
+void FileChannels::write_line(int channel, std::string_view text, CallSite site) {
+  as_step(site, [&] { write_line_here(channel, text); });
+}
+
+void FileChannels::write_line_here(int channel, std::string_view text) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
@@ -231,16 +240,18 @@ void FileChannels::write_line(int channel, std::string_view text) {
   }
 }
 
-void FileChannels::write_number_line(int channel, float value) {
-  write_line(channel, number_text(value));
+void FileChannels::write_number_line(int channel, float value, CallSite site) {
+  write_line(channel, number_text(value), site);
 }
 
-ReadChannel& FileChannels::reader(int channel) {
-  Channel& open = open_channel(channel);
-  if (open.mode != OpenMode::Read) {
-    throw Failure(FailureNumber::BadFileMode);
-  }
-  return *open.reader;
+ReadChannel& FileChannels::reader(int channel, CallSite site) {
+  return as_step(site, [&]() -> ReadChannel& {
+    Channel& open = open_channel(channel);
+    if (open.mode != OpenMode::Read) {
+      throw Failure(FailureNumber::BadFileMode);
+    }
+    return *open.reader;
+  });
 }
 
 void FileChannels::flush(int channel, Channel& open) {
@@ -261,7 +272,11 @@ void FileChannels::flush(int channel, Channel& open) {
   throw Failure(write_failure(stored.error));
 }
 
-void FileChannels::close(int channel) {
+void FileChannels::close(int channel, CallSite site) {
+  as_step(site, [&] { close_here(channel); });
+}
+
+void FileChannels::close_here(int channel) {
   if (!is_open(channel)) {
     return;
   }
@@ -276,11 +291,15 @@ void FileChannels::close(int channel) {
   }
 }
 
-void FileChannels::close_all() {
+void FileChannels::close_all(CallSite site) {
+  as_step(site, [&] { close_all_here(); });
+}
+
+void FileChannels::close_all_here() {
   std::optional<Failure> first;
   for (int channel = 1; channel <= kChannels; ++channel) {
     try {
-      close(channel);
+      close_here(channel);
     } catch (const Failure& failure) {
       if (!first) {
         first = failure;
@@ -313,7 +332,11 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
   }
 }
 
-void FileChannels::remove(std::string_view name) {
+void FileChannels::remove(std::string_view name, CallSite site) {
+  as_step(site, [&] { remove_here(name); });
+}
+
+void FileChannels::remove_here(std::string_view name) {
   std::vector<std::string> matches;
   try {
     const FullName full = apply_name_rules(name, NameUse::Delete, files_);
@@ -359,11 +382,8 @@ bool FileChannels::exists(std::string_view name) {
   HostPath host;
   try {
     host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_);
-  } catch (const Failure& failure) {
-    if (failure.number() != FailureNumber::PathNotFound) {
-      throw;
-    }
-    return false;  // no directory, so no file
+  } catch (const Failure&) {
+    return false;  // a name that breaks the rules, or a missing directory, names no file
   }
   if (!host.exists) {
     return false;

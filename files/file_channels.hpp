@@ -1,6 +1,6 @@
 // The numbered file channels 1-255: open for reading, writing or appending, write a line,
 // close, close all, delete by name. Every name goes through the name rules; every refusal ends
-// the run with its Failure.
+// the run with its Failure, which names the calling step (the defaulted CallSite).
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/failure.hpp"
 #include "files/file_names.hpp"
 #include "files/read_channel.hpp"
 #include "host/file_system.hpp"
@@ -32,21 +33,22 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  void open(std::string_view name, int channel, OpenMode mode,
-            LinkRule links = LinkRule::Refuse);
+  void open(std::string_view name, int channel, OpenMode mode, LinkRule links = LinkRule::Refuse,
+            CallSite site = CallSite::here());
   // The bytes, then CR LF. "Bad file mode" on a channel open for reading.
-  void write_line(int channel, std::string_view text);
+  void write_line(int channel, std::string_view text, CallSite site = CallSite::here());
   // The number text, then CR LF.
-  void write_number_line(int channel, float value);
+  void write_number_line(int channel, float value, CallSite site = CallSite::here());
   // The reading side of a channel open for reading ("Bad file mode" otherwise).
-  ReadChannel& reader(int channel);
+  ReadChannel& reader(int channel, CallSite site = CallSite::here());
   // Writes out the buffer, then closes. A channel that is not open: nothing happens.
-  void close(int channel);
-  void close_all();
+  void close(int channel, CallSite site = CallSite::here());
+  void close_all(CallSite site = CallSite::here());
   bool is_open(int channel) const;
   // Deletes every ordinary file that matches (wildcards allowed).
-  void remove(std::string_view name);
-  // Whether the name, through the name rules, names an existing file now.
+  void remove(std::string_view name, CallSite site = CallSite::here());
+  // Whether the name names an existing file now. False, not a failure, when the name breaks
+  // the rules or its directory is missing: the open that follows reports those.
   bool exists(std::string_view name);
 
  private:
@@ -54,6 +56,11 @@ class FileChannels {
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
   void flush(int channel, Channel& open);
+  void open_here(std::string_view name, int channel, OpenMode mode, LinkRule links);
+  void write_line_here(int channel, std::string_view text);
+  void close_here(int channel);
+  void close_all_here();
+  void remove_here(std::string_view name);
 
   FileSystem& files_;
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_{};

@@ -361,8 +361,35 @@ TEST_F(FileChannelsTest, ExistsOnlyForFiles) {
   EXPECT_FALSE(channels_.exists("OTHER.$$$"));
   EXPECT_FALSE(channels_.exists("SUB"));
   EXPECT_FALSE(channels_.exists("NODIR\\TEMP.$$$"));
-  EXPECT_EQ(failure_of([&] { channels_.exists("A.B.C"); }), "Bad file name");
-  EXPECT_EQ(failure_of([&] { channels_.exists("*.$$$"); }), "Bad file name");
+  // A name the rules refuse names no file; the open that follows reports it.
+  EXPECT_FALSE(channels_.exists("A.B.C"));
+  EXPECT_FALSE(channels_.exists("*.$$$"));
+}
+
+}  // namespace
+}  // namespace sniplist
+
+namespace sniplist {
+namespace {
+
+// Two steps that fail inside the same shared operation still report different places.
+TEST(FileChannelsStepTest, FailuresNameTheCallingStep) {
+  FakeFileSystem files;
+  files.add_directory("/run");
+  files.set_current_directory("/run");
+  FileChannels channels(files);
+  auto line_of = [](auto&& step) {
+    try {
+      step();
+    } catch (const Failure& failure) {
+      return failure.line();
+    }
+    return 0;
+  };
+  const int first = line_of([&] { channels.open("A*.TXT", 1, OpenMode::Write); });
+  const int second = line_of([&] { channels.open("B*.TXT", 1, OpenMode::Write); });
+  EXPECT_NE(first, 0);
+  EXPECT_NE(first, second);
 }
 
 }  // namespace
