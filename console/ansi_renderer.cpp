@@ -177,8 +177,8 @@ std::string AnsiRenderer::frame(const ScreenModel& model, TerminalSize size) {
     if (!redraw_all && !changed.test(static_cast<std::size_t>(row - 1))) continue;
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = model.cell(row, column);
-      Cell& shown =
-          shown_[static_cast<std::size_t>((row - 1) * ScreenModel::kColumns + (column - 1))];
+      Cell& shown = shown_[static_cast<std::size_t>(row - 1) * ScreenModel::kColumns +
+                           static_cast<std::size_t>(column - 1)];
       if (!redraw_all && cell == shown) continue;
       if (row != cursor_row_ || column != cursor_column_) {
         append_cursor_position(out, row, column);

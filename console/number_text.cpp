@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace sniplist {
 namespace {
@@ -48,14 +49,19 @@ class DecimalDigits {
   std::size_t size_ = 0;
 };
 
-// Raises `factor_base` to `count` in steps whose factor stays below 2^31.
-void multiply_by_power(DecimalDigits& digits, std::uint32_t factor_base, int count) {
-  // 2^30 and 5^13 are the largest powers below 2^31.
-  const int step = factor_base == 2 ? 30 : 13;
+// Multiplies by factor^count in steps of at most factor^step_limit, which stays below 2^31.
+struct PowerSteps {
+  std::uint32_t factor;
+  int step_limit;
+};
+constexpr PowerSteps kTwo{2, 30};
+constexpr PowerSteps kFive{5, 13};
+
+void multiply_by_power(DecimalDigits& digits, PowerSteps base, int count) {
   while (count > 0) {
-    const int now = count < step ? count : step;
+    const int now = count < base.step_limit ? count : base.step_limit;
     std::uint32_t factor = 1;
-    for (int i = 0; i < now; ++i) factor *= factor_base;
+    for (int i = 0; i < now; ++i) factor *= base.factor;
     digits.multiply(factor);
     count -= now;
   }
@@ -92,10 +98,10 @@ Rounded round_magnitude(float magnitude) {
   DecimalDigits exact(significand);
   int exponent = 0;
   if (power >= 0) {
-    multiply_by_power(exact, 2, power);
+    multiply_by_power(exact, kTwo, power);
   } else {
     // m x 2^-k = m x 5^k x 10^-k
-    multiply_by_power(exact, 5, -power);
+    multiply_by_power(exact, kFive, -power);
     exponent = power;
   }
 
@@ -131,8 +137,8 @@ Rounded round_magnitude(float magnitude) {
   return result;
 }
 
-void append_digits(std::string& out, const Rounded& r, int from, int to) {
-  for (int i = from; i < to; ++i) out += r.digits[static_cast<std::size_t>(i)];
+std::string_view digits_of(const Rounded& r) {
+  return {r.digits.data(), static_cast<std::size_t>(r.count)};
 }
 
 }  // namespace
@@ -149,13 +155,14 @@ std::string number_text(float value) {
   }
 
   const Rounded r = round_magnitude(std::fabs(value));
+  const std::string_view d = digits_of(r);
   const int n = r.count;
   const int e = r.exponent;
   if (std::abs(e) > 7 || e + n > 7) {
-    out += r.digits[0];
+    out += d[0];
     if (n > 1) {
       out += '.';
-      append_digits(out, r, 1, n);
+      out += d.substr(1);
     }
     const int x = e + n - 1;
     out += 'E';
@@ -169,13 +176,13 @@ std::string number_text(float value) {
     if (p <= 0) {
       out += '.';
       out.append(static_cast<std::size_t>(-p), '0');
-      append_digits(out, r, 0, n);
+      out += d;
     } else if (p < n) {
-      append_digits(out, r, 0, p);
+      out += d.substr(0, static_cast<std::size_t>(p));
       out += '.';
-      append_digits(out, r, p, n);
+      out += d.substr(static_cast<std::size_t>(p));
     } else {
-      append_digits(out, r, 0, n);
+      out += d;
       out.append(static_cast<std::size_t>(p - n), '0');
     }
   }

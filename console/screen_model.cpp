@@ -1,6 +1,7 @@
 #include "console/screen_model.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace sniplist {
 namespace {
@@ -8,16 +9,20 @@ namespace {
 // The last row of the text window; row 25 below it never scrolls.
 constexpr int kWindowRows = 24;
 constexpr int kFullRowColumn = ScreenModel::kColumns + 1;
+// Cells of rows 1-24, the part that scrolls and that 0x0C blanks.
+constexpr std::ptrdiff_t kWindowCells = std::ptrdiff_t{kWindowRows} * ScreenModel::kColumns;
+constexpr std::ptrdiff_t kRowCells = ScreenModel::kColumns;
+
+std::size_t index(int row, int column) {
+  return static_cast<std::size_t>(row - 1) * ScreenModel::kColumns +
+         static_cast<std::size_t>(column - 1);
+}
 
 }  // namespace
 
-const Cell& ScreenModel::cell(int row, int column) const {
-  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
-}
+const Cell& ScreenModel::cell(int row, int column) const { return cells_[index(row, column)]; }
 
-Cell& ScreenModel::at(int row, int column) {
-  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
-}
+Cell& ScreenModel::at(int row, int column) { return cells_[index(row, column)]; }
 
 void ScreenModel::clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
@@ -60,7 +65,7 @@ int ScreenModel::print(std::string_view item) {
         column_ = 1;
         break;
       case 0x0C:
-        std::fill(cells_.begin(), cells_.begin() + kWindowRows * kColumns, Cell{' ', attribute_});
+        std::fill(cells_.begin(), cells_.begin() + kWindowCells, Cell{' ', attribute_});
         for (int r = 0; r < kWindowRows; ++r) changed_.set(static_cast<std::size_t>(r));
         row_ = 1;
         column_ = 1;
@@ -113,8 +118,8 @@ void ScreenModel::put(unsigned char character) {
 }
 
 void ScreenModel::scroll() {
-  std::copy(cells_.begin() + kColumns, cells_.begin() + kWindowRows * kColumns, cells_.begin());
-  std::fill(cells_.begin() + (kWindowRows - 1) * kColumns, cells_.begin() + kWindowRows * kColumns,
+  std::copy(cells_.begin() + kRowCells, cells_.begin() + kWindowCells, cells_.begin());
+  std::fill(cells_.begin() + (kWindowCells - kRowCells), cells_.begin() + kWindowCells,
             Cell{' ', attribute_});
   for (int r = 0; r < kWindowRows; ++r) changed_.set(static_cast<std::size_t>(r));
 }

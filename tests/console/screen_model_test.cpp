@@ -239,7 +239,8 @@ TEST_P(ScreenModelControlTest, Moves) {
   model.print(filler + c.bytes);
   EXPECT_EQ(model.row(), c.end_row);
   EXPECT_EQ(model.column(), c.end_column);
-  EXPECT_EQ(row_text(model, c.row), filler + std::string(81 - c.column, ' '));
+  EXPECT_EQ(row_text(model, c.row),
+            filler + std::string(static_cast<std::size_t>(81 - c.column), ' '));
   EXPECT_EQ(model.changed_rows().count(), filler.empty() ? 0u : 1u);
 }
 

@@ -16,14 +16,17 @@ void FakeTerminal::write(std::string_view bytes) {
 std::string FakeTerminal::take_written() { return std::exchange(written_, {}); }
 
 TerminalScreen::TerminalScreen(TerminalSize size)
-    : size_(size), cells_(static_cast<std::size_t>(size.rows * size.columns)) {}
+    : size_(size),
+      cells_(static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns)) {}
 
 const TerminalScreen::ShownCell& TerminalScreen::cell(int row, int column) const {
-  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+  return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size_.columns) +
+                static_cast<std::size_t>(column - 1)];
 }
 
 TerminalScreen::ShownCell& TerminalScreen::at(int row, int column) {
-  return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+  return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size_.columns) +
+                static_cast<std::size_t>(column - 1)];
 }
 
 std::string TerminalScreen::row_text(int row) const {
