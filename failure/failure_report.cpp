@@ -36,7 +36,7 @@ std::uint16_t failure_offset(const char* file, int line) {
     mix(static_cast<unsigned char>(c));
   }
   mix(':');
-  for (unsigned value = static_cast<unsigned>(line); ; value /= 10) {
+  for (unsigned value = static_cast<unsigned>(line);; value /= 10) {
     mix(static_cast<unsigned char>('0' + value % 10));
     if (value < 10) {
       break;

@@ -24,7 +24,9 @@ RunTermination::~RunTermination() {
   }
 }
 
-void RunTermination::report(const Failure& failure) { write_failure_report(host_.terminal, failure); }
+void RunTermination::report(const Failure& failure) {
+  write_failure_report(host_.terminal, failure);
+}
 
 int RunTermination::finish(FileChannels& channels, TextConsole& console,
                            std::optional<Failure> failure) {

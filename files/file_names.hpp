@@ -40,8 +40,8 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 std::string dos_component(std::string_view component);
 
 struct HostPath {
-  std::string path;    // the host path; the last component is the match, or the name itself
-  bool exists = false; // the last component matched an entry
+  std::string path;     // the host path; the last component is the match, or the name itself
+  bool exists = false;  // the last component matched an entry
 };
 
 // Walks the directories from "/" and matches each component; a missing or non-directory

@@ -17,9 +17,7 @@ class ReadChannel {
   ReadChannel(FileSystem& files, HostHandle handle);
 
   // Bytes read from the file and not yet consumed; valid until the next fill() or consume().
-  std::string_view buffered() const {
-    return {buffer_.data() + begin_, end_ - begin_};
-  }
+  std::string_view buffered() const { return {buffer_.data() + begin_, end_ - begin_}; }
   void consume(std::size_t count) { begin_ += count; }
   // Reads the next block after the unconsumed bytes (which stay in order, possibly moved).
   // Returns false when the file has no more bytes. A read error throws its Failure.

@@ -11,9 +11,8 @@ std::string first_text_field(std::string_view bytes) {
   }
   if (at < bytes.size() && bytes[at] == '"') {
     const std::size_t close = bytes.find('"', at + 1);
-    return std::string(bytes.substr(at + 1, close == std::string_view::npos
-                                                ? std::string_view::npos
-                                                : close - at - 1));
+    return std::string(bytes.substr(
+        at + 1, close == std::string_view::npos ? std::string_view::npos : close - at - 1));
   }
   std::size_t stop = at;
   while (stop < bytes.size() && bytes[stop] != ',' && bytes[stop] != '\r') {

@@ -65,14 +65,20 @@ TEST(ListingReaderTest, LinesFollowTheReadingRules) {
       LineCase{"LF alone never ends a line", "a\nb\nc\n"s, {"a\nb\nc\n"}},
       LineCase{"last line without end", "a\r\nlast"s, {"a", "last"}},
       LineCase{"0x1A ends the data", "a\r\nb\x1A\r\nc\r\n"s, {"a", "b"}},
-      LineCase{"0x1A right after a line end", "a\r\n\x1A" "b\r\n"s, {"a"}},
+      LineCase{"0x1A right after a line end",
+               "a\r\n\x1A"
+               "b\r\n"s,
+               {"a"}},
       LineCase{"0x1A after CR, before LF", "a\r\x1A\nb"s, {"a"}},
       LineCase{"NUL run after the last line end", "a\r\n\0\0\0"s, {"a", ""}},
       LineCase{"line of NULs reads empty", "\0\0\r\nx\r\n"s, {"", "x"}},
       LineCase{"LF NUL CR: the CR ends the line", "a\n\0\rb"s, {"a\n", "b"}},
       LineCase{"tab and high bytes kept", "\t\xC4\xFF\x07\r\n"s, {"\t\xC4\xFF\x07"}},
       LineCase{"empty file", ""s, {}},
-      LineCase{"0x1A first", "\x1A" "abc"s, {}},
+      LineCase{"0x1A first",
+               "\x1A"
+               "abc"s,
+               {}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -111,8 +117,8 @@ TEST(ListingReaderTest, LongLinesAreWholeUpToTheLimit) {
   EXPECT_EQ(reading.lines[0], longest);
 
   // A line that straddles the read buffer's blocks is still one line.
-  const std::string straddling = filler(ReadChannel::kBlockSize - 100) + std::string(20000, 'z') +
-                                 "\r\n";
+  const std::string straddling =
+      filler(ReadChannel::kBlockSize - 100) + std::string(20000, 'z') + "\r\n";
   reading = read_all(straddling);
   ASSERT_FALSE(reading.lines.empty());
   EXPECT_EQ(reading.lines.back(), std::string(20000, 'z'));
@@ -158,10 +164,14 @@ TEST(ListingReaderTest, SeparatorTestIsTenHyphensAtTheStart) {
     bool separator;
   };
   const std::array cases{
-      Case{"----------", true},         Case{"-----------", true},
-      Case{"----------text", true},     Case{"---------", false},
-      Case{"", false},                  Case{" ----------", false},
-      Case{"\t----------", false},      Case{"\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", false},
+      Case{"----------", true},
+      Case{"-----------", true},
+      Case{"----------text", true},
+      Case{"---------", false},
+      Case{"", false},
+      Case{" ----------", false},
+      Case{"\t----------", false},
+      Case{"\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4", false},
       Case{"-----=----", false},
   };
   for (const Case& c : cases) {
