@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure/failure.hpp"
+#include "files/read_channel.hpp"
+#include "host/file_system.hpp"
+#include "splitter/listing_reader.hpp"
+#include "splitter/reference_reader.hpp"
+
+namespace sniplist {
+namespace {
+
+// One file whose reads hand out at most `chunk` bytes each, so that every position in the file
+// can become a block boundary for the buffered reader. Only reading is needed.
+class ChunkedFile final : public FileSystem {
+ public:
+  ChunkedFile(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+
+  std::optional<std::string> current_directory() override { return "/"; }
+  HostResult<std::vector<std::string>> list_directory(const std::string&) override {
+    return {{}, HostError::Other};
+  }
+  EntryInfo stat(const std::string&) override { return {}; }
+  HostResult<HostHandle> open(const std::string&, HostOpen, HostLinks) override {
+    return {{}, HostError::Other};
+  }
+  HostResult<std::size_t> read(HostHandle, std::span<char> into) override {
+    const std::size_t count = std::min({into.size(), chunk_, bytes_.size() - at_});
+    std::copy_n(bytes_.data() + at_, count, into.data());
+    at_ += count;
+    return {count};
+  }
+  HostResult<std::size_t> write(HostHandle, std::span<const char>) override {
+    return {{}, HostError::Other};
+  }
+  HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
+  HostError seek(HostHandle, std::uint64_t) override { return HostError::Other; }
+  EntryInfo identify(HostHandle) override { return {}; }
+  HostError close(HostHandle) override { return HostError::None; }
+  HostError remove(const std::string&) override { return HostError::Other; }
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
+};
+
+// What one step gave: a line, an end-of-file answer, or the failure it raised.
+std::string outcome_of_read(auto& reader) {
+  try {
+    return "line:" + std::string(reader.read_line());
+  } catch (const Failure& failure) {
+    return "failure:" + std::to_string(static_cast<int>(failure.number()));
+  }
+}
+
+std::string outcome_of_test(auto& reader) {
+  try {
+    return reader.at_end() ? "at end" : "more";
+  } catch (const Failure& failure) {
+    return "failure:" + std::to_string(static_cast<int>(failure.number()));
+  }
+}
+
+std::string printable(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes.substr(0, 200)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += {'<', kHex[byte >> 4], kHex[byte & 15], '>'};
+    }
+  }
+  return bytes.size() > 200 ? out + "... (" + std::to_string(bytes.size()) + " bytes)" : out;
+}
+
+// Drives both readers through the same steps and stops at the first difference. `tests` says
+// before which reads an end-of-file test is made (the entry loop tests before every read; the
+// title and the line under it are read without one). A failure ends the run, so it ends the
+// comparison too; so does the end of data, after one more read that must fail.
+void expect_same_reading(const std::string& file, std::size_t chunk,
+                         const std::vector<bool>& tests = {}) {
+  SCOPED_TRACE("file " + printable(file) + ", reads of " + std::to_string(chunk) + " bytes");
+  ChunkedFile host(file, chunk);
+  ReadChannel channel(host, 0);
+  ListingReader fast(channel);
+  ReferenceReader reference(file);
+  for (std::size_t step = 0;; ++step) {
+    const bool test_first = tests.empty() || tests[step % tests.size()];
+    if (test_first) {
+      const std::string want = outcome_of_test(reference);
+      ASSERT_EQ(outcome_of_test(fast), want) << "end-of-file test before read " << step;
+    }
+    const std::string want = outcome_of_read(reference);
+    ASSERT_EQ(printable(outcome_of_read(fast)), printable(want)) << "read " << step;
+    if (want.starts_with("failure:")) {
+      return;
+    }
+  }
+}
+
+const std::vector<std::size_t> kChunks = {1, 2, 3, 5, 16, 17, 4096, ReadChannel::kBlockSize};
+
+struct BytesCase {
+  const char* name;
+  std::string bytes;
+};
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+std::vector<BytesCase> tricky_cases() {
+  using namespace std::string_literals;
+  return {
+      {"crlf", "a\r\nb\r\n"},
+      {"cr alone", "a\rb\r"},
+      {"lf cr stays in the line", "a\n\rb\r\n"},
+      {"lf alone is one line", "one\ntwo\nthree\n"},
+      {"cr cr lf", "\r\r\n"},
+      {"crlf then cr", "x\r\n\r\ny"},
+      {"lf nul cr ends the line", "a\n\0\rb"s},
+      {"nul dropped", "a\0b\r\n"s},
+      {"only nuls", "\0\0\0\0"s},
+      {"nul run after the last line", "a\r\n\0\0\0"s},
+      {"nul before cr", "\0\r\n\0"s},
+      {"end mark in the middle", "a\r\nb\x1A\r\nc\r\n"},
+      {"end mark first", "\x1A" "abc\r\n"},
+      {"end mark after cr", "a\r\x1A\n"},
+      {"end mark after lf", "a\n\x1A\r"},
+      {"no line end", "abc"},
+      {"empty", ""},
+      {"cr at the very end", "a\r"},
+      {"lf cr lf cr", "\n\r\n\r"},
+      {"high bytes", "\xC4\xCD\xFE\x80\xFF\r\n\x01\x7F\t\x0C\r\n"},
+      {"longest line", repeat("x", kMaxLineLength) + "\r\nnext\r\n"},
+      {"one byte too long", repeat("x", kMaxLineLength + 1) + "\r\n"},
+      {"too long without a line end", repeat("x", kMaxLineLength + 1)},
+      {"longest line once the nul is dropped", repeat("x", kMaxLineLength) + "\0\r\n"s},
+      {"long line of lf", repeat("\n", kMaxLineLength + 1) + "\r"},
+      {"long line that ends at the end mark", repeat("y", kMaxLineLength + 5) + "\x1A"},
+  };
+}
+
+TEST(ReaderEquivalenceTest, TrickyBytesReadAlikeAtEveryReadSize) {
+  for (const BytesCase& c : tricky_cases()) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t chunk : kChunks) {
+      if (chunk < 16 && c.bytes.size() > 4096) {
+        continue;  // a byte at a time over 32 KiB shows nothing that 16 does not
+      }
+      expect_same_reading(c.bytes, chunk);
+      expect_same_reading(c.bytes, chunk, {false, false, true});
+    }
+  }
+}
+
+// Lines placed so that a CR, an LF after a CR, an LF before a CR or a NUL falls on either side of
+// the first and second block boundary of a whole-block read.
+TEST(ReaderEquivalenceTest, LineEndsAroundTheBlockBoundary) {
+  const std::vector<std::string> ends = {"\r\n", "\r", "\n\r", "\0\r\n", "\n\0\r", "\x1A"};
+  for (const std::string& end : ends) {
+    for (std::size_t boundary : {ReadChannel::kBlockSize, 2 * ReadChannel::kBlockSize}) {
+      for (std::size_t shift = 0; shift < 5; ++shift) {
+        // Full-size lines up to near the boundary, then one that ends across it.
+        std::string file;
+        while (file.size() + 5000 < boundary) {
+          file += repeat("e", 3998) + "\r\n";
+        }
+        file += repeat("t", boundary - file.size() - shift);
+        file += end;
+        file += "after\r\n" + repeat("z", 3000) + "\r\n";
+        SCOPED_TRACE("end " + printable(end) + " at " + std::to_string(boundary - shift));
+        expect_same_reading(file, ReadChannel::kBlockSize);
+      }
+    }
+  }
+}
+
+// A long line that is still being read when the buffer must take the next block.
+TEST(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
+  std::string file;
+  for (std::size_t length : {kMaxLineLength - 1, kMaxLineLength, std::size_t{20000}}) {
+    file += repeat("\xB0", ReadChannel::kBlockSize - 10 - file.size() % ReadChannel::kBlockSize);
+    file += "\r\n" + repeat("L", length) + "\r\n";
+  }
+  file += repeat("L", kMaxLineLength + 1);
+  expect_same_reading(file, ReadChannel::kBlockSize);
+  expect_same_reading(file, 10000);
+}
+
+// Random bytes drawn mostly from the bytes the rules treat specially, with random places where
+// the end-of-file test is left out.
+TEST(ReaderEquivalenceTest, RandomBytesReadAlike) {
+  std::mt19937 random(20240611);
+  const std::string alphabet("\r\n\0\x1A" "a-\xC4", 7);
+  for (int round = 0; round < 600; ++round) {
+    std::string file;
+    const std::size_t length = random() % (round < 500 ? 64 : 5000);
+    for (std::size_t i = 0; i < length; ++i) {
+      // The end mark only now and then, or hardly a file would get past its first bytes.
+      const std::size_t pick = random() % (alphabet.size() * 40);
+      const char byte = alphabet[pick % alphabet.size()];
+      file += byte == '\x1A' && pick >= alphabet.size() ? 'b' : byte;
+    }
+    std::vector<bool> tests(1 + random() % 5);
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+      tests[i] = random() % 3 != 0;
+    }
+    expect_same_reading(file, 1 + random() % 40, tests);
+    if (HasFatalFailure()) {
+      return;
+    }
+  }
+}
+
+// A listing as a split meets it: a header, separator lines, titles, entry lines with code page
+// 437 bytes, empty lines, and now and then a line end of another kind or a stray NUL. Several
+// megabytes, so that many block boundaries fall inside lines.
+std::string generated_listing(std::uint32_t seed, std::size_t size) {
+  std::mt19937 random(seed);
+  std::string file;
+  for (int i = 0; i < 8; ++i) {
+    file += "  header line " + std::to_string(i) + "\r\n";
+  }
+  file += repeat("-", 79) + "\r\n";
+  const std::vector<std::string> odd_ends = {"\r", "\n\r\n", "\0\r\n", "\r\n\0", "\n"};
+  while (file.size() < size) {
+    const auto kind = random() % 100;
+    if (kind < 2) {
+      file += repeat("-", 79) + "\r\nArea " + std::to_string(random()) + "\r\n" +
+              repeat("\xCD", 20) + "\r\n";
+      continue;
+    }
+    if (kind < 5) {
+      file += "\r\n";
+      continue;
+    }
+    std::string line = "FILE" + std::to_string(random() % 100000) + ".ZIP  " +
+                       std::to_string(random()) + "  12-20-94  ";
+    const std::size_t width = random() % 1000 == 0 ? 5000 : 20 + random() % 60;
+    while (line.size() < width) {
+      line += random() % 25 == 0 ? "\xFE " : "word ";
+    }
+    file += line;
+    file += random() % 200 == 0 ? odd_ends[random() % odd_ends.size()] : std::string("\r\n");
+  }
+  return file;
+}
+
+TEST(ReaderEquivalenceTest, GeneratedListingsReadAlike) {
+  for (std::uint32_t seed : {1U, 2U, 3U}) {
+    const std::string file = generated_listing(seed, 3 * ReadChannel::kBlockSize + seed * 977);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const std::size_t chunk : {std::size_t{4093}, ReadChannel::kBlockSize}) {
+      expect_same_reading(file, chunk);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sniplist
