@@ -138,7 +138,9 @@ std::vector<BytesCase> tricky_cases() {
       {"nul run after the last line", "a\r\n\0\0\0"s},
       {"nul before cr", "\0\r\n\0"s},
       {"end mark in the middle", "a\r\nb\x1A\r\nc\r\n"},
-      {"end mark first", "\x1A" "abc\r\n"},
+      {"end mark first",
+       "\x1A"
+       "abc\r\n"},
       {"end mark after cr", "a\r\x1A\n"},
       {"end mark after lf", "a\n\x1A\r"},
       {"no line end", "abc"},
@@ -206,7 +208,10 @@ TEST(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
 // the end-of-file test is left out.
 TEST(ReaderEquivalenceTest, RandomBytesReadAlike) {
   std::mt19937 random(20240611);
-  const std::string alphabet("\r\n\0\x1A" "a-\xC4", 7);
+  const std::string alphabet(
+      "\r\n\0\x1A"
+      "a-\xC4",
+      7);
   for (int round = 0; round < 600; ++round) {
     std::string file;
     const std::size_t length = random() % (round < 500 ? 64 : 5000);
