@@ -1,9 +1,12 @@
-# Shared helpers for the end-to-end scripts: a scratch directory, the binary, tmux sessions.
-# Sourced, not run. Each script sets `set -euo pipefail` itself.
+# Shared helpers for the end-to-end scripts: a scratch directory, the binary, tmux sessions and
+# the checks of screen.py. Sourced, not run. Each script sets `set -euo pipefail` itself.
 
 : "${SNIPLIST_BIN:?SNIPLIST_BIN must name the built sniplist}"
 : "${SNIPLIST_SOURCE:?SNIPLIST_SOURCE must name the source tree}"
+export LC_ALL=C.UTF-8  # listings and area files hold code page 437 bytes: compare them as bytes
 
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SCREEN_PY="$E2E_HERE/screen.py"
 E2E_DIR=$(mktemp -d)
 E2E_TMUX_SOCKET="sniplist-e2e-$$"
 cleanup_e2e() {
@@ -12,6 +15,8 @@ cleanup_e2e() {
   rm -rf "$E2E_DIR"
 }
 trap cleanup_e2e EXIT
+
+command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
 
 failures=0
 passes=0
@@ -22,11 +27,35 @@ finish() {
   [ "$failures" -eq 0 ]
 }
 
+# check LABEL COMMAND...: one pass when COMMAND succeeds, one failure named LABEL otherwise.
+check() {
+  local label=$1
+  shift
+  if "$@"; then pass; else fail "$label"; fi
+}
+
 # A fresh, empty working directory under the scratch directory; prints its path.
 new_case_dir() {
   local dir
   dir=$(mktemp -d "$E2E_DIR/case.XXXX")
   echo "$dir"
+}
+
+# write_listing FILE [--crlf|--cr|--lf] LINE...: the lines with CR LF (or the given) line ends.
+write_listing() { python3 "$SCREEN_PY" listing "$@"; }
+
+# A listing of eight header lines and a separator line, then "TITLE|UNDER|ENTRY|..." per area
+# (lines joined by "|"): listing_of FILE AREA...
+listing_of() {
+  local file=$1 area
+  shift
+  local lines=("KELP listing" "" "Files on-line" "" "Name  Size  Date  Description" "" "" "")
+  for area in "$@"; do
+    lines+=("----------------------------------------")
+    IFS='|' read -r -a parts <<<"$area"
+    lines+=("${parts[@]}")
+  done
+  write_listing "$file" "${lines[@]}"
 }
 
 # Runs sniplist in stream mode: run_stream DIR OUTFILE ARGS... (stdin from /dev/null).
@@ -38,6 +67,30 @@ run_stream() {
   (cd "$dir" && exec "$SNIPLIST_BIN" "$@" </dev/null >"$out" 2>"$out.stderr") || status=$?
 }
 
+# expect_status LABEL WANT: the last run_stream (or tmux run) ended with exit status WANT.
+expect_status() {
+  if [ "$status" = "$2" ]; then pass; else fail "$1: exit status $status, expected $2"; fi
+}
+
+# expect_stream LABEL OUTFILE TOKEN...: OUTFILE holds exactly the scene's bytes (screen.py).
+expect_stream() {
+  local label=$1
+  shift
+  check "$label: standard output" python3 "$SCREEN_PY" stream "$@"
+}
+
+# expect_areas LABEL DIR LISTING [--keep NAME]...: the area files and scratch file are right.
+expect_areas() {
+  local label=$1
+  shift
+  check "$label: area files" python3 "$SCREEN_PY" areas "$@"
+}
+
+# expect_no_stderr LABEL OUTFILE: nothing went to standard error (sanitizer reports land there).
+expect_no_stderr() {
+  if [ -s "$2.stderr" ]; then fail "$1: standard error: $(head -c 400 "$2.stderr")"; else pass; fi
+}
+
 require_tmux() {
   if ! command -v tmux >/dev/null; then
     echo "tmux is not installed: skipping the terminal checks" >&2
@@ -45,49 +98,93 @@ require_tmux() {
   fi
 }
 
+# Settings for the next tmux_start: standard input and output of the program (files, or empty
+# for the pane's terminal) and a delay in seconds before it starts (keys sent meanwhile wait in
+# the terminal's input queue).
+tmux_stdin=""
+tmux_stdout=""
+tmux_delay=""
+TMUX_STATUS="$E2E_DIR/pane.status"
+TMUX_PID="$E2E_DIR/pane.pid"
+
 # Starts sniplist in a detached tmux pane of COLUMNSxROWS: tmux_start DIR COLUMNS ROWS ARGS...
-# The pane stays after the program ends; its exit status lands in DIR/.status.
+# The pane stays after the program ends; its exit status lands in $TMUX_STATUS and its process
+# id in $TMUX_PID, both outside DIR so that DIR holds only what the program made.
 tmux_start() {
   local dir=$1 columns=$2 rows=$3
   shift 3
-  local quoted="" arg
+  local quoted="" arg redirect=""
   for arg in "$@"; do quoted+=" $(printf '%q' "$arg")"; done
-  tmux -L "$E2E_TMUX_SOCKET" -f /dev/null kill-server >/dev/null 2>&1 || true
-  LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" -y "$rows" \
-    "cd $(printf '%q' "$dir") && $(printf '%q' "$SNIPLIST_BIN")$quoted; echo \$? > .status; sleep 600"
+  [ -n "$tmux_stdin" ] && redirect+=" <$(printf '%q' "$tmux_stdin")"
+  [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
+  rm -f "$TMUX_STATUS" "$TMUX_PID"
+  tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  local inner="${tmux_delay:+sleep $tmux_delay; }echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
+  LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
+    -y "$rows" "cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
+$(printf '%q' "$SNIPLIST_BIN")$quoted$redirect; echo \$? >$(printf '%q' "$TMUX_STATUS"); sleep 600"
   tmux -L "$E2E_TMUX_SOCKET" set-option -g status off >/dev/null
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$columns" -y "$rows" >/dev/null 2>&1 || true
 }
 
-# Waits until DIR/.status exists (the program ended), at most 30 s.
+# Waits until the program ended, at most 30 s; sets $status to its exit status.
 tmux_wait_end() {
-  local dir=$1 i
-  for i in $(seq 1 300); do
-    [ -s "$dir/.status" ] && return 0
-    sleep 0.1
+  local i
+  for i in $(seq 1 600); do
+    if [ -s "$TMUX_STATUS" ]; then
+      status=$(cat "$TMUX_STATUS")
+      return 0
+    fi
+    sleep 0.05
   done
+  status=timeout
   fail "the program did not end within 30 s"
   return 1
 }
 
+# True while the program has not ended.
+tmux_running() { [ ! -s "$TMUX_STATUS" ]; }
+
 # Waits until the pane shows TEXT, at most 30 s.
 tmux_wait_text() {
   local text=$1 i
-  for i in $(seq 1 300); do
+  for i in $(seq 1 600); do
     tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -qF -- "$text" && return 0
-    sleep 0.1
+    sleep 0.05
   done
   fail "the screen never showed: $text"
   return 1
 }
 
+# Waits until the program's process id is known; prints it.
+tmux_pid() {
+  local i
+  for i in $(seq 1 600); do
+    [ -s "$TMUX_PID" ] && { cat "$TMUX_PID"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
 tmux_keys() { tmux -L "$E2E_TMUX_SOCKET" send-keys "$@"; }
 
-# The pane as text (-p) and with colours (-e) into FILE and FILE.ansi; the cursor as "x y"
-# (0-based) into FILE.cursor.
+# The pane as text (-p) and with colours (-e) into FILE and FILE.ansi; the cursor as "x y flag"
+# (0-based, flag 1 when shown) into FILE.cursor.
 tmux_capture() {
   local file=$1
   tmux -L "$E2E_TMUX_SOCKET" capture-pane -p >"$file"
   tmux -L "$E2E_TMUX_SOCKET" capture-pane -p -e >"$file.ansi"
-  tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{cursor_x} #{cursor_y} #{cursor_flag}' >"$file.cursor"
+  tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{cursor_x} #{cursor_y} #{cursor_flag}' \
+    >"$file.cursor"
+}
+
+# expect_screen LABEL ROWS [--running] TOKEN...: captures the pane and compares it, cell by cell
+# with colours and the cursor, against the scene (screen.py screen).
+expect_screen() {
+  local label=$1 rows=$2
+  shift 2
+  local capture
+  capture=$(mktemp "$E2E_DIR/capture.XXXX")
+  tmux_capture "$capture"
+  check "$label: screen 80x$rows" python3 "$SCREEN_PY" screen "$capture" "$rows" "$@"
 }
