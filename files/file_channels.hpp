@@ -63,7 +63,8 @@ class FileChannels {
   void remove_here(std::string_view name);
 
   FileSystem& files_;
-  std::array<std::unique_ptr<Channel>, kChannels + 1> channels_{};
+  // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
+  std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
 };
 
 }  // namespace sniplist

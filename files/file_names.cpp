@@ -182,7 +182,8 @@ std::string dos_component(std::string_view component) {
   }
   std::string extension = name.substr(dot + 1, kExtensionLength);
   if (extension.empty() && dot > 0) {
-    return name.substr(0, dot);  // "LIST." is "LIST"
+    // "LIST." is "LIST", and a long "LONGLISTING." is "LONGLISTING", so LONGLIST.ING too.
+    return dos_component(name.substr(0, dot));
   }
   return name.substr(0, dot) + "." + extension;
 }
