@@ -44,8 +44,8 @@ new_case_dir() {
 # write_listing FILE [--crlf|--cr|--lf] LINE...: the lines with CR LF (or the given) line ends.
 write_listing() { python3 "$SCREEN_PY" listing "$@"; }
 
-# A listing of eight header lines and a separator line, then "TITLE|UNDER|ENTRY|..." per area
-# (lines joined by "|"): listing_of FILE AREA...
+# A listing of eight header lines, then per area a separator line and "TITLE|UNDER|ENTRY|..."
+# (its lines joined by "|"; "" gives the separator alone): listing_of FILE AREA...
 listing_of() {
   local file=$1 area
   shift
@@ -109,7 +109,8 @@ TMUX_PID="$E2E_DIR/pane.pid"
 
 # Starts sniplist in a detached tmux pane of COLUMNSxROWS: tmux_start DIR COLUMNS ROWS ARGS...
 # The pane stays after the program ends; its exit status lands in $TMUX_STATUS and its process
-# id in $TMUX_PID, both outside DIR so that DIR holds only what the program made.
+# id in $TMUX_PID, both outside DIR so that DIR holds only what the program made. The terminal's
+# settings before and after the run land in $E2E_DIR/stty.before and stty.after.
 tmux_start() {
   local dir=$1 columns=$2 rows=$3
   shift 3
@@ -117,12 +118,13 @@ tmux_start() {
   for arg in "$@"; do quoted+=" $(printf '%q' "$arg")"; done
   [ -n "$tmux_stdin" ] && redirect+=" <$(printf '%q' "$tmux_stdin")"
   [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
-  rm -f "$TMUX_STATUS" "$TMUX_PID"
+  rm -f "$TMUX_STATUS" "$TMUX_PID" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
   local inner="${tmux_delay:+sleep $tmux_delay; }echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
-    -y "$rows" "cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
-$(printf '%q' "$SNIPLIST_BIN")$quoted$redirect; echo \$? >$(printf '%q' "$TMUX_STATUS"); sleep 600"
+    -y "$rows" "stty -g >$(printf '%q' "$E2E_DIR/stty.before"); cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
+$(printf '%q' "$SNIPLIST_BIN")$quoted$redirect; s=\$?; stty -g >$(printf '%q' "$E2E_DIR/stty.after"); \
+echo \$s >$(printf '%q' "$TMUX_STATUS"); sleep 600"
   tmux -L "$E2E_TMUX_SOCKET" set-option -g status off >/dev/null
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$columns" -y "$rows" >/dev/null 2>&1 || true
 }

@@ -15,6 +15,8 @@ Commands (each exits 1 and explains the first differences when the check fails):
   areas DIR LISTING [--keep NAME]...   DIR holds exactly the area files and scratch file the
                                        reference derives from LISTING (--keep: a file the run
                                        must have left alone, compared with DIR/NAME.orig)
+  areas-prefix DIR LISTING             a run stopped early: all area files but the last are
+                                       whole, the last holds whole lines of its content
   write-areas LISTING OUTDIR           writes the reference's area files into OUTDIR
   listing OUT [--crlf|--cr|--lf] LINE...   writes LINE... with the given line ends into OUT
 
@@ -609,6 +611,29 @@ def cmd_areas(args):
     return 1
 
 
+def cmd_areas_prefix(args):
+    """A run stopped early: every area file but the highest-numbered is whole, and that one holds
+    the first whole lines of what it should hold."""
+    directory, listing = pathlib.Path(args[0]), pathlib.Path(args[1])
+    outcome = Outcome(listing.read_bytes())
+    present = sorted((int(m.group(1)), p.name) for p in directory.iterdir()
+                     if (m := re.fullmatch(r"AREA([0-9]+)\.TXT", p.name)))
+    problems = []
+    if [n for n, _ in present] != list(range(1, len(present) + 1)):
+        problems.append(f"area files are not numbered 1 to {len(present)}")
+    for i, (_, name) in enumerate(present):
+        got, want = (directory / name).read_bytes(), outcome.areas.get(name, b"")
+        if i < len(present) - 1 and got != want:
+            problems.append(f"{name} is not whole ({len(got)} of {len(want)} bytes)")
+        if i == len(present) - 1 and (not want.startswith(got) or
+                                      (got and not got.endswith(b"\r\n"))):
+            problems.append(f"{name} is not a run of whole lines of what it should hold: "
+                            f"ends {got[-40:]!r}")
+    for p in problems[:10]:
+        print("  " + p, file=sys.stderr)
+    return 1 if problems else 0
+
+
 def cmd_write_areas(args):
     outcome = Outcome(pathlib.Path(args[0]).read_bytes())
     out = pathlib.Path(args[1])
@@ -630,7 +655,7 @@ def cmd_listing(args):
 
 def main(argv):
     commands = {"stream": cmd_stream, "screen": cmd_screen, "areas": cmd_areas,
-                "write-areas": cmd_write_areas, "listing": cmd_listing}
+                "areas-prefix": cmd_areas_prefix, "write-areas": cmd_write_areas, "listing": cmd_listing}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The failure report and the key prompt, the break keys and the ending signals: a run that fails
+# reports once and ends with status 0, asks for a key only when a person sits at a terminal on
+# both ends, and neither Ctrl-C nor SIGINT/SIGQUIT stop a run.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# Eight header lines and nothing after them: the ninth line read fails.
+eight_lines() { write_listing "$1" one two three four five six seven eight; }
+
+# --- Stream mode: the report goes to the output file, no prompt, no wait -------------------
+dir=$(new_case_dir)
+eight_lines "$dir/short.lst"
+run_stream "$dir" "$E2E_DIR/out" short.lst
+expect_status "report, stream" 0
+expect_stream "report, stream" "$E2E_DIR/out" banner header report "Input past end of file"
+expect_no_stderr "report, stream" "$E2E_DIR/out"
+
+# --- Code locations: one failing step always shows the same one, different steps differ ------
+address() { grep -ao '[0-9A-F]\{4\}:[0-9A-F]\{4\}' "$1" | tail -1; }
+dir=$(new_case_dir)
+eight_lines "$dir/a.lst"
+listing_of "$dir/b.lst" ""                    # ends right after the separator: title read
+listing_of "$dir/c.lst" "Title only"          # ends right after the title: discard read
+write_listing "$dir/d.lst" 1 2 3 4 5          # one of the eight header reads
+write_listing "$dir/e.lst" 1 2 3 4 5 6 7      # the same step
+declare -A addresses=()
+for name in a b c d e a2; do
+  file=${name%2}.lst
+  run_stream "$dir" "$E2E_DIR/out.$name" "$file"
+  addresses[$name]=$(address "$E2E_DIR/out.$name")
+done
+rm -f "$dir"/AREA*.TXT "$dir/TEMP.\$\$\$"
+if [ "${addresses[a]#*:}" = "${addresses[a2]#*:}" ] && [ "${addresses[d]#*:}" = "${addresses[e]#*:}" ]
+then
+  pass
+else
+  fail "one step shows different offsets: ${addresses[a]} ${addresses[a2]}, ${addresses[d]} ${addresses[e]}"
+fi
+offsets=$(for name in a b c d; do echo "${addresses[$name]#*:}"; done | sort -u | wc -l)
+if [ "$offsets" -eq 4 ]; then pass; else
+  fail "four failing steps share code offsets: ${addresses[a]} ${addresses[b]} ${addresses[c]} ${addresses[d]}"
+fi
+
+# --- Ctrl-C and SIGINT/SIGQUIT during a run: blocked writing its progress to a full pipe, the
+# run takes both signals and still goes on to its normal end with every byte and file intact.
+# Ctrl-C and Ctrl-\ from a terminal reach the run as these signals.
+# Long titles make the progress output outgrow a pipe's buffer within a hundred areas.
+long=$(printf 'Long title %.0s' $(seq 1 90))
+many_areas=()
+for i in $(seq 1 100); do many_areas+=("Area $i $long|====|FILE$i.ZIP  1234  12-01-94  Entry $i"); done
+dir=$(new_case_dir)
+listing_of "$dir/many.lst" "${many_areas[@]}"
+# start_piped: runs sniplist many.lst in $dir with its output into a pipe nobody reads yet and
+# waits until it sleeps writing to the full pipe (at most 10 s); sets $pid, returns 1 if never.
+# A wrapper shell keeps the exit status (and the shell's notice of a signalled process) to itself.
+start_piped() {
+  local i
+  rm -f "$E2E_DIR/pipe" "$E2E_DIR/run.pid" "$E2E_DIR/run.status"
+  mkfifo "$E2E_DIR/pipe"
+  (
+    cd "$dir"
+    sh -c 'echo $$ >"$0"; exec "$@"' "$E2E_DIR/run.pid" "$SNIPLIST_BIN" many.lst \
+      </dev/null >"$E2E_DIR/pipe" 2>"$E2E_DIR/out.stderr"
+    echo $? >"$E2E_DIR/run.status"
+  ) 2>/dev/null &
+  exec 3<"$E2E_DIR/pipe"
+  for i in $(seq 1 200); do
+    pid=$(cat "$E2E_DIR/run.pid" 2>/dev/null || true)
+    if [ -n "$pid" ]; then
+      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write) return 0 ;; esac
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+# end_piped: reads the whole output into $E2E_DIR/out, waits for the end; sets $status.
+end_piped() {
+  cat <&3 >"$E2E_DIR/out"
+  exec 3<&-
+  wait
+  status=$(cat "$E2E_DIR/run.status")
+}
+for sig in INT QUIT; do
+  rm -f "$dir"/AREA*.TXT
+  if start_piped; then pass; else fail "SIG$sig: the run never filled the pipe"; fi
+  kill -"$sig" "$pid"
+  kill -"$sig" "$pid"
+  end_piped
+  expect_status "SIG$sig during a run" 0
+  expect_stream "SIG$sig during a run" "$E2E_DIR/out" banner listing "$dir/many.lst" MANY.LST
+  expect_areas "SIG$sig during a run" "$dir" "$dir/many.lst"
+done
+
+# --- SIGTERM and SIGHUP stop the run at its next step: the files keep every line handed to
+# them, and the process ends by that signal.
+for sig in TERM HUP; do
+  rm -f "$dir"/AREA*.TXT
+  start_piped || true
+  kill -"$sig" "$pid"
+  end_piped
+  signo=$(kill -l "$sig")
+  expect_status "SIG$sig during a run" $((128 + signo))
+  last=$(cd "$dir" && ls AREA*.TXT 2>/dev/null | sed 's/AREA\([0-9]*\).TXT/\1/' | sort -n | tail -1)
+  if [ -n "$last" ] && [ "$last" -lt 100 ]; then pass; else
+    fail "SIG$sig: the run did not stop early (last area file: ${last:-none})"
+  fi
+  # Every area file but the last is whole; the last holds whole lines of what it should hold.
+  check "SIG$sig: area files keep what was handed to them" \
+    python3 "$SCREEN_PY" areas-prefix "$dir" "$dir/many.lst"
+done
+
+require_tmux
+
+# --- A terminal on both ends: the report, an empty row, the prompt; a key ends the run ---------
+# Any key answers, Ctrl-C and a key sent as an escape sequence included; nothing is echoed.
+for rows in 25 24; do
+  for key in x C-c Up Enter; do
+    dir=$(new_case_dir)
+    eight_lines "$dir/short.lst"
+    tmux_start "$dir" 80 "$rows" short.lst
+    tmux_wait_text "Hit any key to return to system"
+    label="key prompt answered by $key"
+    expect_screen "$label, waiting" "$rows" --running banner header report "Input past end of file" prompt-wait
+    tmux_keys "$key"
+    tmux_wait_end
+    expect_status "$label" 0
+    expect_screen "$label, after" "$rows" banner header report "Input past end of file" prompt-wait prompt-end
+    if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
+      fail "$label: terminal settings not put back"
+    fi
+  done
+done
+
+# Keys typed before the prompt do not answer it: they are discarded and the prompt waits.
+dir=$(new_case_dir)
+eight_lines "$dir/short.lst"
+tmux_delay=0.5
+tmux_start "$dir" 80 25 short.lst
+tmux_keys a b c Enter
+tmux_delay=""
+tmux_wait_text "Hit any key to return to system"
+sleep 0.3
+if tmux_running; then pass; else fail "keys typed ahead answered the prompt"; fi
+tmux_keys z
+tmux_wait_end
+expect_status "typed-ahead keys" 0
+
+# SIGINT and SIGQUIT sent while the prompt waits change nothing; a key still ends the run.
+dir=$(new_case_dir)
+eight_lines "$dir/short.lst"
+tmux_start "$dir" 80 25 short.lst
+tmux_wait_text "Hit any key to return to system"
+pid=$(tmux_pid)
+kill -INT "$pid"
+kill -QUIT "$pid"
+sleep 0.3
+if tmux_running; then pass; else fail "SIGINT or SIGQUIT ended the key prompt"; fi
+tmux_keys q
+tmux_wait_end
+expect_status "signals during the prompt" 0
+
+# SIGTERM while the prompt waits: the terminal is given back (cursor shown, settings put back)
+# and the process ends by the signal.
+dir=$(new_case_dir)
+eight_lines "$dir/short.lst"
+tmux_start "$dir" 80 25 short.lst
+tmux_wait_text "Hit any key to return to system"
+kill -TERM "$(tmux_pid)"
+tmux_wait_end
+expect_status "SIGTERM during the prompt" 143
+if [ "$(cut -d' ' -f3 <<<"$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{cursor_x} #{cursor_y} #{cursor_flag}')")" = 1 ]; then
+  pass
+else
+  fail "SIGTERM during the prompt: cursor left hidden"
+fi
+if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
+  fail "SIGTERM during the prompt: terminal settings not put back"
+fi
+
+# One end redirected: the report is shown, no prompt, no wait.
+for end in stdin stdout; do
+  dir=$(new_case_dir)
+  eight_lines "$dir/short.lst"
+  if [ "$end" = stdin ]; then tmux_stdin=/dev/null; else tmux_stdout="$E2E_DIR/out"; fi
+  tmux_start "$dir" 80 25 short.lst
+  tmux_stdin="" tmux_stdout=""
+  tmux_wait_end
+  expect_status "$end redirected" 0
+  if [ "$end" = stdin ]; then
+    expect_screen "stdin redirected" 25 banner header report "Input past end of file"
+  else
+    expect_stream "stdout redirected" "$E2E_DIR/out" banner header report "Input past end of file"
+  fi
+done
+
+finish
