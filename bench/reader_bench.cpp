@@ -111,6 +111,25 @@ void BM_ListingReader(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingReader)->Unit(benchmark::kMillisecond);
 
+// The reading as the copy loop does it: runs of plain lines, and the lines that end them.
+void BM_ListingReaderRuns(benchmark::State& state) {
+  const std::string& bytes = listing_bytes();
+  for (auto _ : state) {
+    MemoryFile file(bytes);
+    ReadChannel channel(file, 0);
+    ListingReader reader(channel);
+    for (;;) {
+      benchmark::DoNotOptimize(reader.take_plain_lines().data());
+      if (reader.at_end()) {
+        break;
+      }
+      benchmark::DoNotOptimize(reader.read_line().data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ListingReaderRuns)->Unit(benchmark::kMillisecond);
+
 // The same bytes, found line end by line end with memchr and nothing else.
 void BM_MemchrLineEnds(benchmark::State& state) {
   const std::string& bytes = listing_bytes();
@@ -195,7 +214,8 @@ void BM_WriteLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Reader and writer together, as the entry loop of a split runs them.
+// Reader and writer together, as the entry loop of a split runs them: runs of plain lines in
+// one piece, the lines that end them one by one.
 void BM_CopyLoop(benchmark::State& state) {
   const std::string& bytes = listing_bytes();
   ScratchDirectory scratch;
@@ -206,7 +226,14 @@ void BM_CopyLoop(benchmark::State& state) {
     ListingReader reader(channel);
     FileChannels channels(*files);
     channels.open("AREA1.TXT", 2, OpenMode::Write);
-    while (!reader.at_end()) {
+    for (;;) {
+      const std::string_view run = reader.take_plain_lines();
+      if (!run.empty()) {
+        channels.write_line(2, run.substr(0, run.size() - 2));
+      }
+      if (reader.at_end()) {
+        break;
+      }
       const std::string_view line = reader.read_line();
       if (is_separator_line(line)) {
         break;

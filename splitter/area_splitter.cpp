@@ -20,16 +20,25 @@ constexpr std::string_view kTitleBlank =
 static_assert(kTitleBlank.size() == 78);
 
 // Copies entry lines into the open area file until a separator line (true) or the end of the
-// listing (false). This is the hot loop of a split.
+// listing (false). This is the hot loop of a split: runs of lines that are written exactly as
+// they stand in the listing go in one piece, straight from the read buffer; the line that ends
+// a run is read and tested on its own.
 bool copy_entries(ListingReader& listing, FileChannels& channels) {
-  while (!listing.at_end()) {
+  for (;;) {
+    const std::string_view run = listing.take_plain_lines();
+    if (!run.empty()) {
+      // Every line of the run ends in CR LF, and so does what write_line writes.
+      channels.write_line(kAreaChannel, run.substr(0, run.size() - 2));
+    }
+    if (listing.at_end()) {
+      return false;
+    }
     const std::string_view line = listing.read_line();
     if (is_separator_line(line)) {
       return true;
     }
     channels.write_line(kAreaChannel, line);
   }
-  return false;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "splitter/listing_reader.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "failure/failure.hpp"
@@ -23,18 +24,19 @@ bool is_special(char c) { return c == kCr || c == kLf || c == kNul || c == kEndM
 // processor allows: a listing line is mostly ordinary text.
 const char* find_special(const char* from, const char* to) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i end_mark = _mm_set1_epi8(kEndMark);
+  // One test for every byte up to 0x1A, which takes in all four; the rarer others among them
+  // (a tab, a form feed) are passed over one by one.
+  const __m128i top = _mm_set1_epi8(kEndMark);
   while (to - from >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, end_mark)));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) {
-      return from + __builtin_ctz(static_cast<unsigned>(mask));
+    auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, top), block)));
+    while (mask != 0) {
+      const char* const hit = from + __builtin_ctz(mask);
+      if (is_special(*hit)) {
+        return hit;
+      }
+      mask &= mask - 1;
     }
     from += 16;
   }
@@ -43,6 +45,64 @@ const char* find_special(const char* from, const char* to) {
     ++from;
   }
   return from;
+}
+
+// What a plain run must not take, for the 64 bytes at `at` (bit i for byte i); `at[64]` must be
+// readable too. `doubt` marks a CR without an LF right after it, an LF without a CR right
+// before it (marked on the byte before), a NUL or 0x1A; `hyphen_start` an LF followed by a
+// hyphen, a line that may be a separator line.
+struct BlockScan {
+  std::uint64_t doubt = 0;
+  std::uint64_t hyphen_start = 0;
+  bool has_lf = false;
+};
+constexpr std::size_t kScanBlock = 64;
+
+BlockScan scan_block(const char* at) {
+  BlockScan scan;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i end_mark = _mm_set1_epi8(kEndMark);
+  const __m128i hyphen = _mm_set1_epi8('-');
+  __m128i doubt[4];
+  __m128i starts[4];
+  __m128i any = _mm_setzero_si128();
+  __m128i lfs = _mm_setzero_si128();
+  for (int lane = 0; lane < 4; ++lane) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane + 1));
+    const __m128i is_lf = _mm_cmpeq_epi8(here, lf);
+    doubt[lane] =
+        _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, end_mark)));
+    starts[lane] = _mm_and_si128(is_lf, _mm_cmpeq_epi8(next, hyphen));
+    any = _mm_or_si128(any, _mm_or_si128(doubt[lane], starts[lane]));
+    lfs = _mm_or_si128(lfs, is_lf);
+  }
+  scan.has_lf = _mm_movemask_epi8(lfs) != 0;
+  if (_mm_movemask_epi8(any) == 0) {
+    return scan;  // the common case: 64 bytes of plain lines
+  }
+  for (int lane = 0; lane < 4; ++lane) {
+    const int shift = 16 * lane;
+    scan.doubt |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(doubt[lane]))}
+                  << shift;
+    scan.hyphen_start |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(starts[lane]))}
+                         << shift;
+  }
+#else
+  for (std::size_t i = 0; i < kScanBlock; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const bool doubtful =
+        (at[i] == kCr) != (at[i + 1] == kLf) || at[i] == kNul || at[i] == kEndMark;
+    scan.doubt |= doubtful ? bit : 0;
+    scan.hyphen_start |= at[i] == kLf && at[i + 1] == '-' ? bit : 0;
+    scan.has_lf = scan.has_lf || at[i] == kLf;
+  }
+#endif
+  return scan;
 }
 
 [[noreturn]] void fail_past_end(CallSite site) {
@@ -157,5 +217,62 @@ std::string_view ListingReader::read_line_bytewise(CallSite site) {
 }
 
 bool ListingReader::at_end() { return peek_byte() < 0; }
+
+// Where every CR has its LF right behind it and every LF its CR right before it, with no NUL or
+// 0x1A, each CR ends a line and each LF goes with it (an LF inside a line would need an LF
+// without a CR), so the bytes are lines that a copy writes unchanged. A line start with a hyphen
+// is looked at more closely, since a separator line must end the run. Anything doubtful ends the
+// run before its line, and read_line decides that line: so do a line cut by the end of the buffer
+// and any stretch without an LF long enough that the line might pass the length limit.
+std::string_view ListingReader::take_plain_lines() {
+  check_stop_request();
+  if (channel_.end_of_data) {
+    return {};
+  }
+  const std::string_view bytes = channel_.buffered();
+  const char* const begin = bytes.data();
+  if (bytes.empty() || begin[0] == kLf || is_separator_line(bytes.substr(0, 10)) ||
+      (begin[0] == '-' && bytes.size() < 10)) {
+    return {};
+  }
+  // Bytes [0, checked) passed; the run ends after the last LF among them.
+  std::size_t checked = 0;
+  std::size_t last_lf_block = 0;
+  while (checked + kScanBlock + 1 <= bytes.size()) {
+    const BlockScan scan = scan_block(begin + checked);
+    std::uint64_t stop = scan.doubt;
+    std::uint64_t starts = scan.hyphen_start;
+    if (stop != 0) {
+      starts &= (stop & -stop) | ((stop & -stop) - 1);  // lines after the first doubt wait
+    }
+    for (; starts != 0; starts &= starts - 1) {
+      // The LF at bit i is followed by a hyphen: is the line at i + 1 a separator line?
+      const std::size_t start = checked + static_cast<std::size_t>(__builtin_ctzll(starts)) + 1;
+      if (start + 10 > bytes.size() || is_separator_line(bytes.substr(start, 10))) {
+        stop |= starts & -starts;
+        break;
+      }
+    }
+    if (stop != 0) {
+      // Every byte before the first doubt is plain, and the LF the doubt may sit on too.
+      checked += static_cast<std::size_t>(__builtin_ctzll(stop)) + 1;
+      break;
+    }
+    if (scan.has_lf) {
+      last_lf_block = checked;
+    }
+    checked += kScanBlock;
+    // Half the limit, so that no line of the run can come near it; longer lines are rare.
+    if (checked - last_lf_block > kMaxLineLength / 2) {
+      break;
+    }
+  }
+  const void* const last_lf = memrchr(begin, kLf, checked);
+  const std::size_t taken =
+      last_lf == nullptr ? 0
+                         : static_cast<std::size_t>(static_cast<const char*>(last_lf) - begin) + 1;
+  channel_.consume(taken);
+  return {begin, taken};
+}
 
 }  // namespace sniplist

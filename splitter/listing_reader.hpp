@@ -24,6 +24,11 @@ class ListingReader {
   std::string_view read_line(CallSite site = CallSite::here());
   // True when no byte is left before the end of data. Never consumes a byte.
   bool at_end();
+  // The complete lines ahead in the buffer that a copy can take as they stand, with their line
+  // ends, taken as read: each ends in CR LF, holds no other CR and no LF, NUL or 0x1A, is not a
+  // separator line and is not too long. Empty when the next line is not such a line, or is not
+  // wholly buffered; read_line then takes it by the full rules.
+  std::string_view take_plain_lines();
 
  private:
   // The slow path: byte by byte, into scratch_.

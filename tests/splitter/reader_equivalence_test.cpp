@@ -83,20 +83,42 @@ std::string printable(std::string_view bytes) {
   return bytes.size() > 200 ? out + "... (" + std::to_string(bytes.size()) + " bytes)" : out;
 }
 
-// Drives both readers through the same steps and stops at the first difference. `tests` says
-// before which reads an end-of-file test is made (the entry loop tests before every read; the
-// title and the line under it are read without one). A failure ends the run, so it ends the
-// comparison too; so does the end of data, after one more read that must fail.
+// What the reader is asked at one step.
+enum class Step {
+  TestThenRead,  // the entry loop's end-of-file test, then a line read
+  Read,          // a line read with no test before it (the title, the line under it)
+  TakeRun,       // the copy loop's run of lines taken as they stand
+};
+// The copy loop: a run, then the line that ended it.
+const std::vector<Step> kCopyLoop = {Step::TakeRun, Step::TestThenRead};
+
+// Drives both readers through the same steps, repeating `steps`, and stops at the first
+// difference. The lines of a run must be the reference's next lines, none of them a separator
+// line. A failure ends the run, so it ends the comparison too; so does the end of data, after
+// one more read that must fail.
 void expect_same_reading(const std::string& file, std::size_t chunk,
-                         const std::vector<bool>& tests = {}) {
+                         const std::vector<Step>& steps = kCopyLoop) {
   SCOPED_TRACE("file " + printable(file) + ", reads of " + std::to_string(chunk) + " bytes");
   ChunkedFile host(file, chunk);
   ReadChannel channel(host, 0);
   ListingReader fast(channel);
   ReferenceReader reference(file);
   for (std::size_t step = 0;; ++step) {
-    const bool test_first = tests.empty() || tests[step % tests.size()];
-    if (test_first) {
+    const Step what = steps[step % steps.size()];
+    if (what == Step::TakeRun) {
+      std::string_view run = fast.take_plain_lines();
+      while (!run.empty()) {
+        const std::size_t end = run.find("\r\n");
+        ASSERT_NE(end, std::string_view::npos) << "a run that does not end in CR LF";
+        const std::string want = outcome_of_read(reference);
+        const std::string_view line = run.substr(0, end);
+        ASSERT_EQ(printable("line:" + std::string(line)), printable(want)) << "run at " << step;
+        ASSERT_FALSE(is_separator_line(line)) << "a separator line in a run at " << step;
+        run.remove_prefix(end + 2);
+      }
+      continue;
+    }
+    if (what == Step::TestThenRead) {
       const std::string want = outcome_of_test(reference);
       ASSERT_EQ(outcome_of_test(fast), want) << "end-of-file test before read " << step;
     }
@@ -165,7 +187,8 @@ TEST(ReaderEquivalenceTest, TrickyBytesReadAlikeAtEveryReadSize) {
         continue;  // a byte at a time over 32 KiB shows nothing that 16 does not
       }
       expect_same_reading(c.bytes, chunk);
-      expect_same_reading(c.bytes, chunk, {false, false, true});
+      expect_same_reading(c.bytes, chunk, {Step::TestThenRead});
+      expect_same_reading(c.bytes, chunk, {Step::Read, Step::Read, Step::TestThenRead});
     }
   }
 }
@@ -173,7 +196,8 @@ TEST(ReaderEquivalenceTest, TrickyBytesReadAlikeAtEveryReadSize) {
 // Lines placed so that a CR, an LF after a CR, an LF before a CR or a NUL falls on either side of
 // the first and second block boundary of a whole-block read.
 TEST(ReaderEquivalenceTest, LineEndsAroundTheBlockBoundary) {
-  const std::vector<std::string> ends = {"\r\n", "\r", "\n\r", "\0\r\n", "\n\0\r", "\x1A"};
+  using namespace std::string_literals;
+  const std::vector<std::string> ends = {"\r\n", "\r", "\n\r", "\0\r\n"s, "\n\0\r"s, "\x1A"};
   for (const std::string& end : ends) {
     for (std::size_t boundary : {ReadChannel::kBlockSize, 2 * ReadChannel::kBlockSize}) {
       for (std::size_t shift = 0; shift < 5; ++shift) {
@@ -204,6 +228,34 @@ TEST(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
   expect_same_reading(file, 10000);
 }
 
+// A run of plain lines is scanned 64 bytes at a time: each kind of line that must end it, placed
+// at every offset within a block, and lines that look like separator lines but are not.
+TEST(ReaderEquivalenceTest, RunsEndAtEachLineThatIsNotPlain) {
+  using namespace std::string_literals;
+  const std::vector<std::string> odd_lines = {
+      "----------\r\n",  "----------and more\r\n",
+      "---------\r\n",   "-- nine hyphens only\r\n",
+      "-\r\n",           "a\n\rb\r\n",
+      "a\rb\r\n",        "lf alone\nrest\r\n",
+      "nul\0here\r\n"s,  "\r\r\n",
+      "end\x1A\r\n",     "\n\r\n",
+      "cr at the end\r",
+  };
+  const std::string plain = "PLAIN.ZIP  1234  01-02-94  \xFE text\r\n\r\n";
+  for (const std::string& odd : odd_lines) {
+    for (std::size_t pad = 0; pad < 70; ++pad) {
+      const std::string file =
+          repeat(plain, 5) + repeat("p", pad) + "\r\n" + odd + repeat(plain, 3);
+      SCOPED_TRACE("odd line " + printable(odd) + " after " + std::to_string(pad));
+      expect_same_reading(file, ReadChannel::kBlockSize);
+      expect_same_reading(file, 97);
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+  }
+}
+
 // Random bytes drawn mostly from the bytes the rules treat specially, with random places where
 // the end-of-file test is left out.
 TEST(ReaderEquivalenceTest, RandomBytesReadAlike) {
@@ -221,11 +273,12 @@ TEST(ReaderEquivalenceTest, RandomBytesReadAlike) {
       const char byte = alphabet[pick % alphabet.size()];
       file += byte == '\x1A' && pick >= alphabet.size() ? 'b' : byte;
     }
-    std::vector<bool> tests(1 + random() % 5);
-    for (std::size_t i = 0; i < tests.size(); ++i) {
-      tests[i] = random() % 3 != 0;
+    std::vector<Step> steps(1 + random() % 5, Step::Read);
+    for (Step& step : steps) {
+      step = static_cast<Step>(random() % 3);
     }
-    expect_same_reading(file, 1 + random() % 40, tests);
+    steps.push_back(Step::Read);  // so that every round of steps reads at least one line
+    expect_same_reading(file, 1 + random() % 40, steps);
     if (HasFatalFailure()) {
       return;
     }
@@ -235,14 +288,15 @@ TEST(ReaderEquivalenceTest, RandomBytesReadAlike) {
 // A listing as a split meets it: a header, separator lines, titles, entry lines with code page
 // 437 bytes, empty lines, and now and then a line end of another kind or a stray NUL. Several
 // megabytes, so that many block boundaries fall inside lines.
-std::string generated_listing(std::uint32_t seed, std::size_t size) {
+std::string generated_listing(std::uint32_t seed, std::size_t size, std::uint32_t odd_in = 200) {
   std::mt19937 random(seed);
   std::string file;
   for (int i = 0; i < 8; ++i) {
     file += "  header line " + std::to_string(i) + "\r\n";
   }
   file += repeat("-", 79) + "\r\n";
-  const std::vector<std::string> odd_ends = {"\r", "\n\r\n", "\0\r\n", "\r\n\0", "\n"};
+  using namespace std::string_literals;
+  const std::vector<std::string> odd_ends = {"\r", "\n\r\n", "\0\r\n"s, "\r\n\0"s, "\n"};
   while (file.size() < size) {
     const auto kind = random() % 100;
     if (kind < 2) {
@@ -261,7 +315,7 @@ std::string generated_listing(std::uint32_t seed, std::size_t size) {
       line += random() % 25 == 0 ? "\xFE " : "word ";
     }
     file += line;
-    file += random() % 200 == 0 ? odd_ends[random() % odd_ends.size()] : std::string("\r\n");
+    file += random() % odd_in == 0 ? odd_ends[random() % odd_ends.size()] : std::string("\r\n");
   }
   return file;
 }
@@ -273,6 +327,12 @@ TEST(ReaderEquivalenceTest, GeneratedListingsReadAlike) {
     for (const std::size_t chunk : {std::size_t{4093}, ReadChannel::kBlockSize}) {
       expect_same_reading(file, chunk);
     }
+  }
+  // Odd line ends every few lines, so that runs end often and at every kind of line.
+  for (std::uint32_t seed : {4U, 5U, 6U, 7U}) {
+    const std::string file = generated_listing(seed, 200000, 1 + seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    expect_same_reading(file, 999 + seed);
   }
 }
 
