@@ -8,6 +8,7 @@
 #include "console/completion_report.hpp"
 #include "console/rule_line.hpp"
 #include "failure/run_termination.hpp"
+#include "host/stop_request.hpp"
 #include "splitter/area_naming.hpp"
 #include "splitter/area_splitter.hpp"
 #include "splitter/header_check.hpp"
@@ -107,7 +108,13 @@ int run_program(Host& host, std::string_view input_name) {
   if (failure) {
     termination.report(*failure);
   }
-  return termination.finish(channels, console, failure);
+  const int status = termination.finish(channels, console, failure);
+  if (g_stop_signal != 0) {
+    // Asked to stop while the run was already ending (during the key prompt, say): the files
+    // are closed and the terminal given back; end the way the signal asks.
+    host.signals.end_by(g_stop_signal);
+  }
+  return status;
 }
 
 }  // namespace sniplist
