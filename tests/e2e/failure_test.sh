@@ -107,7 +107,7 @@ for sig in TERM HUP; do
   fi
   # Every area file but the last is whole; the last holds whole lines of what it should hold.
   check "SIG$sig: area files keep what was handed to them" \
-    python3 "$SCREEN_PY" areas-prefix "$dir" "$dir/many.lst"
+    screen_py areas-prefix "$dir" "$dir/many.lst"
 done
 
 require_tmux

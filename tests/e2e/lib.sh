@@ -17,6 +17,10 @@ cleanup_e2e() {
 trap cleanup_e2e EXIT
 
 command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
+# The interpreter itself rather than a version manager's shim, started without site packages:
+# the checks use the standard library only, and a quick start keeps the many checks fast.
+E2E_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
+screen_py() { "$E2E_PYTHON" -S "$SCREEN_PY" "$@"; }
 
 failures=0
 passes=0
@@ -42,7 +46,7 @@ new_case_dir() {
 }
 
 # write_listing FILE [--crlf|--cr|--lf] LINE...: the lines with CR LF (or the given) line ends.
-write_listing() { python3 "$SCREEN_PY" listing "$@"; }
+write_listing() { screen_py listing "$@"; }
 
 # A listing of eight header lines, then per area a separator line and "TITLE|UNDER|ENTRY|..."
 # (its lines joined by "|"; "" gives the separator alone): listing_of FILE AREA...
@@ -76,14 +80,14 @@ expect_status() {
 expect_stream() {
   local label=$1
   shift
-  check "$label: standard output" python3 "$SCREEN_PY" stream "$@"
+  check "$label: standard output" screen_py stream "$@"
 }
 
 # expect_areas LABEL DIR LISTING [--keep NAME]...: the area files and scratch file are right.
 expect_areas() {
   local label=$1
   shift
-  check "$label: area files" python3 "$SCREEN_PY" areas "$@"
+  check "$label: area files" screen_py areas "$@"
 }
 
 # expect_no_stderr LABEL OUTFILE: nothing went to standard error (sanitizer reports land there).
@@ -188,5 +192,5 @@ expect_screen() {
   local capture
   capture=$(mktemp "$E2E_DIR/capture.XXXX")
   tmux_capture "$capture"
-  check "$label: screen 80x$rows" python3 "$SCREEN_PY" screen "$capture" "$rows" "$@"
+  check "$label: screen 80x$rows" screen_py screen "$capture" "$rows" "$@"
 }

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Naming the listing: the name rules, the case-insensitive lookup and the refusals of the file
+# system, seen from the command line. A refused name ends with its failure text right after the
+# banner, before anything is read or changed.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# A small valid listing at PATH (directories made as needed).
+make_listing() {
+  mkdir -p "$(dirname "$1")"
+  listing_of "$1" "Area one|========|ONE.ZIP  100  Entry one|TWO.ZIP  200  Entry two" \
+    "Area two|========|THREE.ZIP  300  Entry three"
+}
+
+# --- Names that find the listing: "file on disk|argument|input name" ------------------------
+found_cases=(
+  'FILES.LST|files.lst|FILES.LST'
+  'Files.Lst|FILES.LST|FILES.LST'
+  'lists/files.lst|lists\files.lst|LISTS\FILES.LST'
+  'Lists/Sub/Files.lst|lists/sub\files.lst|LISTS/SUB\FILES.LST'
+  'lists/files.lst|lists\..\lists\.\files.lst|LISTS\..\LISTS\.\FILES.LST'
+  'abcdefgh.ij|abcdefghij|ABCDEFGHIJ'
+  'listing.text|listing.tex|LISTING.TEX'
+  'my list.txt|my list.txt|MY LIST.TXT'
+  'files.lst|c:files.lst|C:FILES.LST'
+)
+for case in "${found_cases[@]}"; do
+  IFS='|' read -r file arg name <<<"$case"
+  label="listing $file named $arg"
+  dir=$(new_case_dir)
+  make_listing "$dir/$file"
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$label" 0
+  expect_stream "$label" "$E2E_DIR/out" banner listing "$dir/$file" "$name"
+  # The area files land in the current directory, whatever directory the listing is in.
+  expect_areas "$label" "$dir" "$dir/$file"
+done
+
+# The same by an absolute path with backslashes and a drive.
+dir=$(new_case_dir)
+make_listing "$dir/files.lst"
+absolute="C:${dir//\//\\}\\files.lst"
+upper=$(tr 'a-z' 'A-Z' <<<"$absolute")
+run_stream "$dir" "$E2E_DIR/out" "$absolute"
+expect_stream "absolute name" "$E2E_DIR/out" banner listing "$dir/files.lst" "$upper"
+expect_areas "absolute name" "$dir" "$dir/files.lst"
+
+# Two words are joined by one blank into one name.
+dir=$(new_case_dir)
+make_listing "$dir/my list.txt"
+run_stream "$dir" "$E2E_DIR/out" my list.txt
+expect_stream "two words" "$E2E_DIR/out" banner listing "$dir/my list.txt" "MY LIST.TXT"
+
+# --- Names that are refused: "setup|argument|failure text" ----------------------------------
+# Setups: a listing files.lst (plain), a read-only one (readonly), a directory sub (dir).
+refused_cases=(
+  'plain|nodir/files.lst|Path not found'
+  'plain|nodir\files.lst|Path not found'
+  'plain|files.lst\more.lst|Path not found'
+  'plain|*.lst|Bad file name'
+  'plain|files?.lst|Bad file name'
+  'plain|files.lst files.lst|Bad file name'
+  'plain|a.b.c|Bad file name'
+  "plain|files$(printf '\t').lst|Bad file name"
+  'plain|fi+les.lst|Bad file name'
+  'plain|fi"les.lst|Bad file name'
+  'plain|files.lst;|Bad file name'
+  'plain|\..\files.lst|Bad file name'
+  'plain|...\files.lst|Bad file name'
+  'plain|d:files.lst|Device unavailable'
+  'plain|d:\files.lst|Path not found'
+  'plain|cons:|Device unavailable'
+  'plain|LPT1:|Device unavailable'
+  'readonly|files.lst|Path/File access error'
+  'dir|sub|Path/File access error'
+)
+for case in "${refused_cases[@]}"; do
+  IFS='|' read -r setup arg text <<<"$case"
+  label="name [$arg]"
+  dir=$(new_case_dir)
+  make_listing "$dir/files.lst"
+  case $setup in
+    readonly) chmod a-w "$dir/files.lst" ;;
+    dir) mkdir "$dir/sub" ;;
+  esac
+  cp -p "$dir/files.lst" "$E2E_DIR/files.orig"
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$label" 0
+  expect_stream "$label" "$E2E_DIR/out" banner report "$text"
+  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
+  # Nothing was created: no scratch file, no area file, no file of the refused name.
+  extra=$(cd "$dir" && ls -A | grep -vx -e files.lst -e sub || true)
+  if [ -z "$extra" ]; then pass; else fail "$label: files left: $extra"; fi
+done
+
+# --- A listing that another process holds locked: "Permission denied", nothing changed -----
+# lock_with flock|fcntl FILE: holds an exclusive lock from another process; sets $locker.
+lock_with() {
+  local kind=$1 file=$2 i
+  rm -f "$E2E_DIR/locked"
+  if [ "$kind" = flock ]; then
+    (exec 9<"$file" && flock -x 9 && touch "$E2E_DIR/locked" && exec sleep 60) &
+  else
+    "$E2E_PYTHON" -S -c 'import fcntl, sys, time
+f = open(sys.argv[1], "r+b")
+fcntl.lockf(f, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(60)' "$file" "$E2E_DIR/locked" &
+  fi
+  locker=$!
+  for i in $(seq 1 200); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
+  fail "could not lock $file with $kind"
+}
+for kind in flock fcntl; do
+  dir=$(new_case_dir)
+  make_listing "$dir/files.lst"
+  cp "$dir/files.lst" "$E2E_DIR/files.orig"
+  lock_with "$kind" "$dir/files.lst"
+  run_stream "$dir" "$E2E_DIR/out" files.lst
+  kill "$locker"
+  wait "$locker" 2>/dev/null || true
+  expect_status "listing locked by $kind" 0
+  expect_stream "listing locked by $kind" "$E2E_DIR/out" banner report "Permission denied"
+  check "listing locked by $kind: unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
+done
+
+finish
