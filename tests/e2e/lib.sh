@@ -49,14 +49,16 @@ new_case_dir() {
 write_listing() { screen_py listing "$@"; }
 
 # A listing of eight header lines, then per area a separator line and "TITLE|UNDER|ENTRY|..."
-# (its lines joined by "|"; "" gives the separator alone): listing_of FILE AREA...
+# (its lines joined by "|", none holding a line feed; "" gives the separator alone):
+# listing_of FILE AREA...
 listing_of() {
   local file=$1 area
   shift
   local lines=("KELP listing" "" "Files on-line" "" "Name  Size  Date  Description" "" "" "")
   for area in "$@"; do
     lines+=("----------------------------------------")
-    IFS='|' read -r -a parts <<<"$area"
+    [ -z "$area" ] && continue
+    IFS='|' read -r -a parts <<<"$area|"
     lines+=("${parts[@]}")
   done
   write_listing "$file" "${lines[@]}"
@@ -93,6 +95,25 @@ expect_areas() {
 # expect_no_stderr LABEL OUTFILE: nothing went to standard error (sanitizer reports land there).
 expect_no_stderr() {
   if [ -s "$2.stderr" ]; then fail "$1: standard error: $(head -c 400 "$2.stderr")"; else pass; fi
+}
+
+# lock_with flock|fcntl FILE: another process holds an exclusive lock on FILE until
+# `kill "$locker"`; sets $locker.
+lock_with() {
+  local kind=$1 file=$2 i
+  rm -f "$E2E_DIR/locked"
+  if [ "$kind" = flock ]; then
+    (exec 9<"$file" && flock -x 9 && touch "$E2E_DIR/locked" && exec sleep 60) &
+  else
+    "$E2E_PYTHON" -S -c 'import fcntl, sys, time
+f = open(sys.argv[1], "r+b")
+fcntl.lockf(f, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(60)' "$file" "$E2E_DIR/locked" &
+  fi
+  locker=$!
+  for i in $(seq 1 200); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
+  fail "could not lock $file with $kind"
 }
 
 require_tmux() {

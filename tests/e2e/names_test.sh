@@ -94,23 +94,6 @@ for case in "${refused_cases[@]}"; do
 done
 
 # --- A listing that another process holds locked: "Permission denied", nothing changed -----
-# lock_with flock|fcntl FILE: holds an exclusive lock from another process; sets $locker.
-lock_with() {
-  local kind=$1 file=$2 i
-  rm -f "$E2E_DIR/locked"
-  if [ "$kind" = flock ]; then
-    (exec 9<"$file" && flock -x 9 && touch "$E2E_DIR/locked" && exec sleep 60) &
-  else
-    "$E2E_PYTHON" -S -c 'import fcntl, sys, time
-f = open(sys.argv[1], "r+b")
-fcntl.lockf(f, fcntl.LOCK_EX)
-open(sys.argv[2], "w").close()
-time.sleep(60)' "$file" "$E2E_DIR/locked" &
-  fi
-  locker=$!
-  for i in $(seq 1 200); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
-  fail "could not lock $file with $kind"
-}
 for kind in flock fcntl; do
   dir=$(new_case_dir)
   make_listing "$dir/files.lst"

@@ -15,8 +15,10 @@ Commands (each exits 1 and explains the first differences when the check fails):
   areas DIR LISTING [--keep NAME]...   DIR holds exactly the area files and scratch file the
                                        reference derives from LISTING (--keep: a file the run
                                        must have left alone, compared with DIR/NAME.orig)
-  areas-prefix DIR LISTING             a run stopped early: all area files but the last are
-                                       whole, the last holds whole lines of its content
+  areas-prefix DIR LISTING [--any-prefix]
+                                       a run stopped early: all area files but the last are
+                                       whole, the last holds whole lines of its content (or
+                                       any start of it)
   write-areas LISTING OUTDIR           writes the reference's area files into OUTDIR
   listing OUT [--crlf|--cr|--lf] LINE...   writes LINE... with the given line ends into OUT
 
@@ -272,6 +274,7 @@ class Outcome:
             self.scratch = number_text(count) + b"\r\n"
             if pos >= len(lines):
                 self.steps.append(("report", b"Input past end of file"))
+                self._finish()
                 return
             title = lines[pos]
             pos += 1
@@ -615,6 +618,7 @@ def cmd_areas_prefix(args):
     """A run stopped early: every area file but the highest-numbered is whole, and that one holds
     the first whole lines of what it should hold."""
     directory, listing = pathlib.Path(args[0]), pathlib.Path(args[1])
+    any_prefix = "--any-prefix" in args[2:]  # a short write may have stored part of a line
     outcome = Outcome(listing.read_bytes())
     present = sorted((int(m.group(1)), p.name) for p in directory.iterdir()
                      if (m := re.fullmatch(r"AREA([0-9]+)\.TXT", p.name)))
@@ -625,8 +629,8 @@ def cmd_areas_prefix(args):
         got, want = (directory / name).read_bytes(), outcome.areas.get(name, b"")
         if i < len(present) - 1 and got != want:
             problems.append(f"{name} is not whole ({len(got)} of {len(want)} bytes)")
-        if i == len(present) - 1 and (not want.startswith(got) or
-                                      (got and not got.endswith(b"\r\n"))):
+        if i == len(present) - 1 and (not want.startswith(got) or (
+                not any_prefix and got and not got.endswith(b"\r\n"))):
             problems.append(f"{name} is not a run of whole lines of what it should hold: "
                             f"ends {got[-40:]!r}")
     for p in problems[:10]:
