@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each briefly (SNIPLIST_FUZZ_SECONDS, default 20 s):
+# any property broken or crash fails the test. Skipped (77) without clang and libFuzzer.
+set -euo pipefail
+source="${SNIPLIST_SOURCE:?SNIPLIST_SOURCE must name the source tree}"
+
+if ! command -v clang++ >/dev/null; then
+  echo "clang++ is not installed: skipping the fuzz smoke run" >&2
+  exit 77
+fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+  >"$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
+  echo "clang++ has no libFuzzer: skipping the fuzz smoke run" >&2
+  exit 77
+fi
+
+SNIPLIST_FUZZ_BUILD="$source/build/fuzz-smoke" "$source/scripts/fuzz.sh" "${SNIPLIST_FUZZ_SECONDS:-20}"
