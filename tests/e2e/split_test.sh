@@ -150,6 +150,50 @@ for name in AREA1.TXT area1.txt TEMP.\$\$\$ temp.\$\$\$; do
   check "$label: unchanged" cmp -s "$dir/$name" "$E2E_DIR/listing.orig"
 done
 
+# --- The listing reached through links: a symbolic link is read like the file; an area file that
+# is a hard link to the listing is the listing itself, never cleared away while it is read.
+dir=$(new_case_dir)
+mkdir "$dir/real"
+listing_of "$dir/real/files.lst" "Area one|===|A1" "Area two|===|B1"
+ln -s real/files.lst "$dir/link.lst"
+run_stream "$dir" "$E2E_DIR/out" link.lst
+expect_stream "listing by a symbolic link" "$E2E_DIR/out" banner listing "$dir/real/files.lst" LINK.LST
+expect_areas "listing by a symbolic link" "$dir" "$dir/real/files.lst"
+
+dir=$(new_case_dir)
+listing_of "$dir/files.lst" "Area one|===|A1" "Area two|===|B1"
+cp "$dir/files.lst" "$E2E_DIR/listing.orig"
+ln "$dir/files.lst" "$dir/AREA1.TXT"
+run_stream "$dir" "$E2E_DIR/out" files.lst
+expect_stream "AREA1.TXT a hard link to the listing" "$E2E_DIR/out" banner header done \
+  area "Area one" report "File already open"
+check "AREA1.TXT a hard link to the listing: unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/listing.orig"
+
+# --- Standard output a pipe that closes early: every area file is still written.
+dir=$(new_case_dir)
+listing_of "$dir/files.lst" "Area one|===|A1" "Area two|===|B1" "Area three|===|C1"
+status=0
+(cd "$dir" && "$SNIPLIST_BIN" files.lst </dev/null 2>"$E2E_DIR/out.stderr" | head -c 10 >/dev/null) ||
+  status=$?
+expect_status "output into a closed pipe" 0
+expect_areas "output into a closed pipe" "$dir" "$dir/files.lst"
+
+# --- The longest line: 32767 bytes are read whole, one byte more ends the run with "Illegal
+# function call" (the area file keeps its heading lines).
+longest=$(printf 'x%.0s' $(seq 1 32767))
+dir=$(new_case_dir)
+write_listing "$dir/long.lst" 1 2 3 4 5 6 7 8 ---------- "$longest" = "$longest" "${longest:1}"
+run_stream "$dir" "$E2E_DIR/out" long.lst
+expect_stream "lines of 32767 bytes" "$E2E_DIR/out" banner listing "$dir/long.lst" LONG.LST
+expect_areas "lines of 32767 bytes" "$dir" "$dir/long.lst"
+write_listing "$dir/long.lst" 1 2 3 4 5 6 7 8 ---------- "Title" = "$longest" "A$longest"
+rm -f "$dir"/AREA*.TXT
+run_stream "$dir" "$E2E_DIR/out" long.lst
+expect_stream "a line of 32768 bytes" "$E2E_DIR/out" banner header done area "Title" \
+  report "Illegal function call"
+printf '%s\r\n' "$heading" "Title" "$rule" "$longest" >"$E2E_DIR/expected"
+check "a line of 32768 bytes: AREA1.TXT" cmp "$dir/AREA1.TXT" "$E2E_DIR/expected"
+
 # --- A full medium (a file size limit): "Disk full", and the area file keeps what was stored.
 # Area files are written through a large buffer: an area bigger than it meets the limit while
 # it is copied; a small last area meets it when the clean-up closes the file, after the
