@@ -27,7 +27,7 @@ for case in "${ninth_lines[@]}"; do
   run_stream "$dir" "$E2E_DIR/out" kelp.lst
   expect_status "$label" 0
   if [ "$verdict" = accept ]; then
-    expect_stream "$label" "$E2E_DIR/out" banner header done area "Area one" completion KELP.LST
+    expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" completion KELP.LST
   else
     # The bell byte, then the refusal rows; no area file and no scratch file.
     expect_stream "$label" "$E2E_DIR/out" banner header refusal
@@ -81,7 +81,7 @@ for rows in 25 24; do
   tmux_stdin=""
   tmux_wait_end
   expect_status "accept screen 80x$rows" 0
-  expect_screen "accept screen" "$rows" banner header done area-start report "Input past end of file"
+  expect_screen "accept screen" "$rows" banner header accepted area-start report "Input past end of file"
 done
 
 finish

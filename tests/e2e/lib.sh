@@ -38,6 +38,9 @@ check() {
   if "$@"; then pass; else fail "$label"; fi
 }
 
+# Standard input with a-z upper-cased and every other byte kept, as the program does to names.
+upper_az() { tr 'abcdefghijklmnopqrstuvwxyz' 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'; }
+
 # A fresh, empty working directory under the scratch directory; prints its path.
 new_case_dir() {
   local dir
@@ -145,7 +148,8 @@ tmux_start() {
   [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
   rm -f "$TMUX_STATUS" "$TMUX_PID" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
-  local inner="${tmux_delay:+sleep $tmux_delay; }echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
+  local inner
+  inner="${tmux_delay:+sleep $tmux_delay; }echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
     -y "$rows" "stty -g >$(printf '%q' "$E2E_DIR/stty.before"); cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
 $(printf '%q' "$SNIPLIST_BIN")$quoted$redirect; s=\$?; stty -g >$(printf '%q' "$E2E_DIR/stty.after"); \

@@ -40,7 +40,7 @@ done
 dir=$(new_case_dir)
 make_listing "$dir/files.lst"
 absolute="C:${dir//\//\\}\\files.lst"
-upper=$(tr 'a-z' 'A-Z' <<<"$absolute")
+upper=$(upper_az <<<"$absolute")
 run_stream "$dir" "$E2E_DIR/out" "$absolute"
 expect_stream "absolute name" "$E2E_DIR/out" banner listing "$dir/files.lst" "$upper"
 expect_areas "absolute name" "$dir" "$dir/files.lst"

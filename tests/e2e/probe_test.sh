@@ -64,7 +64,7 @@ for case in "${report_cases[@]}"; do
   dir=$(new_case_dir)
   if [ "${arg%% *}" = long ]; then
     arg=$(long_name "$dir" "${arg#long }")
-    name=$(tr 'a-z' 'A-Z' <<<"$arg")
+    name=$(upper_az <<<"$arg")
   fi
   file=${arg//\\//}
   mkdir -p "$(dirname "$dir/$file")"
@@ -108,7 +108,7 @@ for rows in 25 24; do
   tmux_start "$dir" 80 "$rows" "$arg"
   tmux_wait_end
   expect_status "cannot find a long name 80x$rows" 0
-  expect_screen "cannot find a long name" "$rows" banner cannot-find "$(tr 'a-z' 'A-Z' <<<"$arg")"
+  expect_screen "cannot find a long name" "$rows" banner cannot-find "$(upper_az <<<"$arg")"
 done
 
 finish

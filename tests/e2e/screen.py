@@ -22,7 +22,7 @@ Commands (each exits 1 and explains the first differences when the check fails):
   write-areas LISTING OUTDIR           writes the reference's area files into OUTDIR
   listing OUT [--crlf|--cr|--lf] LINE...   writes LINE... with the given line ends into OUT
 
-Tokens: banner, usage, header, done, refusal, cannot-find NAME, area-start, area TITLE,
+Tokens: banner, usage, header, accepted ("Done!"), refusal, cannot-find NAME, area-start, area TITLE,
 completion NAME, report TEXT, prompt-wait, prompt-end, listing FILE NAME (the reference's scene
 for that listing, given as input name NAME: header, then areas and completion, a refusal or a
 report). Arguments are taken as the bytes the shell passed.
@@ -265,7 +265,7 @@ class Outcome:
         if not is_separator(lines[8]):
             self.steps.append(("refusal", None))
             return
-        self.steps.append(("done", None))
+        self.steps.append(("accepted", None))
         pos, count = 9, 0
         while True:
             self.steps.append(("area-start", None))
@@ -376,7 +376,7 @@ class Scene:
             c.move_to_row(8)
             c.print(b"Filtering Header...")
             c.colour(14)  # set before the ninth line is read
-        elif token == "done":
+        elif token == "accepted":
             c.colour(14)
             c.println(b"Done!")
         elif token == "refusal":

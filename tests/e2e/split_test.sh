@@ -12,7 +12,7 @@ dir=$(new_case_dir)
 listing_of "$dir/one.lst" "Area one|========|ONE.ZIP  100|TWO.ZIP  200|THREE.ZIP  300"
 run_stream "$dir" "$E2E_DIR/out" one.lst
 expect_status "one area" 0
-expect_stream "one area" "$E2E_DIR/out" banner header done area "Area one" completion ONE.LST
+expect_stream "one area" "$E2E_DIR/out" banner header accepted area "Area one" completion ONE.LST
 printf '%s\r\n' "$heading" "Area one" "$rule" "ONE.ZIP  100" "TWO.ZIP  200" "THREE.ZIP  300" \
   >"$E2E_DIR/expected"
 check "one area: AREA1.TXT" cmp "$dir/AREA1.TXT" "$E2E_DIR/expected"
@@ -126,7 +126,7 @@ for case in "${blocked_cases[@]}"; do
   run_stream "$dir" "$E2E_DIR/out" one.lst
   [ "$setup" = flock ] && { kill "$locker"; wait "$locker" 2>/dev/null || true; }
   expect_status "$label" 0
-  expect_stream "$label" "$E2E_DIR/out" banner header done area "Area one" report "$text"
+  expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "$text"
   check "$label: unchanged" cmp -s "$dir/AREA1.TXT" "$E2E_DIR/area1.orig"
 done
 
@@ -136,16 +136,16 @@ for name in AREA1.TXT area1.txt TEMP.\$\$\$ temp.\$\$\$; do
   dir=$(new_case_dir)
   listing_of "$dir/$name" "Area one|===|A1"
   cp "$dir/$name" "$E2E_DIR/listing.orig"
-  upper=$(tr 'a-z' 'A-Z' <<<"$name")
+  upper=$(upper_az <<<"$name")
   run_stream "$dir" "$E2E_DIR/out" "$name"
   label="listing named $name"
   expect_status "$label" 0
   if [ "$upper" = AREA1.TXT ]; then
     # Clearing away the old area file opens the listing again.
-    expect_stream "$label" "$E2E_DIR/out" banner header done area "Area one" report "File already open"
+    expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "File already open"
   else
     # Writing the count into the scratch file opens the listing again.
-    expect_stream "$label" "$E2E_DIR/out" banner header done area-start report "File already open"
+    expect_stream "$label" "$E2E_DIR/out" banner header accepted area-start report "File already open"
   fi
   check "$label: unchanged" cmp -s "$dir/$name" "$E2E_DIR/listing.orig"
 done
@@ -165,7 +165,7 @@ listing_of "$dir/files.lst" "Area one|===|A1" "Area two|===|B1"
 cp "$dir/files.lst" "$E2E_DIR/listing.orig"
 ln "$dir/files.lst" "$dir/AREA1.TXT"
 run_stream "$dir" "$E2E_DIR/out" files.lst
-expect_stream "AREA1.TXT a hard link to the listing" "$E2E_DIR/out" banner header done \
+expect_stream "AREA1.TXT a hard link to the listing" "$E2E_DIR/out" banner header accepted \
   area "Area one" report "File already open"
 check "AREA1.TXT a hard link to the listing: unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/listing.orig"
 
@@ -189,7 +189,7 @@ expect_areas "lines of 32767 bytes" "$dir" "$dir/long.lst"
 write_listing "$dir/long.lst" 1 2 3 4 5 6 7 8 ---------- "Title" = "$longest" "A$longest"
 rm -f "$dir"/AREA*.TXT
 run_stream "$dir" "$E2E_DIR/out" long.lst
-expect_stream "a line of 32768 bytes" "$E2E_DIR/out" banner header done area "Title" \
+expect_stream "a line of 32768 bytes" "$E2E_DIR/out" banner header accepted area "Title" \
   report "Illegal function call"
 printf '%s\r\n' "$heading" "Title" "$rule" "$longest" >"$E2E_DIR/expected"
 check "a line of 32768 bytes: AREA1.TXT" cmp "$dir/AREA1.TXT" "$E2E_DIR/expected"
@@ -215,9 +215,9 @@ for entries in 20000 300; do
     >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
   expect_status "$label" 0
   if [ "$entries" -gt 10000 ]; then
-    expect_stream "$label" "$E2E_DIR/out" banner header done area "Area one" report "Disk full"
+    expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "Disk full"
   else
-    expect_stream "$label" "$E2E_DIR/out" banner header done area "Area one" completion BIG.LST \
+    expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" completion BIG.LST \
       report "Disk full"
   fi
   size=$(stat -c %s "$dir/AREA1.TXT")
