@@ -10,6 +10,8 @@ SCREEN_PY="$E2E_HERE/screen.py"
 E2E_DIR=$(mktemp -d)
 E2E_TMUX_SOCKET="sniplist-e2e-$$"
 cleanup_e2e() {
+  # A lock holder left by a script that stopped early would keep ctest waiting on its output.
+  if [ -n "${locker:-}" ]; then kill "$locker" 2>/dev/null || true; fi
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
   chmod -R u+w "$E2E_DIR" 2>/dev/null || true
   rm -rf "$E2E_DIR"
