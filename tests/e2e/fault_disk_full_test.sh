@@ -44,7 +44,7 @@ cp "$dir/LAST.LST" "$E2E_DIR/last.orig"
   cat >"$E2E_DIR/out"
 result=$(fault_check limit "$dir" "$dir/LAST.LST" 50000) && pass || fail "last area: area files ($result)"
 check "last area: completion report, then Disk full" eval \
-  'tr -d "\r\n" <"$E2E_DIR/out" | grep -a "areas in the file\..*Disk full in module SNIPLIST" >/dev/null'
+  'tr -d "\r\n" <"$E2E_DIR/out" | LC_ALL=C grep -a "areas in the file\..*Disk full in module SNIPLIST" >/dev/null'
 check "last area: listing unchanged" cmp -s "$dir/LAST.LST" "$E2E_DIR/last.orig"
 
 # On a terminal: the report, the key prompt, and the terminal as it was.
