@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Standard streams that go away or are odd: a pipe reader that quits (SIGPIPE), standard output
+# or input closed, standard input from /dev/null, and a terminal resized during a run. Each
+# still writes every area file byte for byte.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/fault_lib.sh"
+
+work=$(new_case_dir)
+fault_listing "$work/list.lst" 40x200
+
+# fresh_case: a directory holding the listing as LIST.LST; sets $dir.
+fresh_case() {
+  dir=$(new_case_dir)
+  cp "$work/list.lst" "$dir/LIST.LST"
+}
+
+# `sniplist x | head -c 10`: the reader is gone after ten bytes; the split goes on.
+fresh_case
+status=0
+(cd "$dir" && fault_exec -- "$SNIPLIST_BIN" LIST.LST </dev/null 2>"$E2E_DIR/err" | head -c 10 \
+  >"$E2E_DIR/head") || status=$?
+check "SIGPIPE: head got ten bytes" test "$(stat -c %s "$E2E_DIR/head")" = 10
+check "SIGPIPE: every area file" fault_check whole "$dir" "$dir/LIST.LST" >/dev/null
+expect_status "SIGPIPE: the pipeline" 0
+check "SIGPIPE: nothing on standard error" test ! -s "$E2E_DIR/err"
+# The program's own status, not head's.
+fresh_case
+(cd "$dir" && fault_exec -- "$SNIPLIST_BIN" LIST.LST </dev/null 2>/dev/null | head -c 1 >/dev/null)
+check "SIGPIPE: program status 0" test "${PIPESTATUS[0]}" = 0
+check "SIGPIPE, one byte: every area file" fault_check whole "$dir" "$dir/LIST.LST" >/dev/null
+
+# Standard output closed: nothing can be shown, everything is still written.
+fresh_case
+status=0
+(cd "$dir" && exec "$SNIPLIST_BIN" LIST.LST </dev/null >&- 2>"$E2E_DIR/err") || status=$?
+expect_status "stdout closed" 0
+check "stdout closed: every area file" fault_check whole "$dir" "$dir/LIST.LST" >/dev/null
+check "stdout closed: nothing on standard error" test ! -s "$E2E_DIR/err"
+# ... and a failure report with nowhere to go ends the run the same way, without a prompt.
+dir=$(new_case_dir)
+printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
+status=0
+(cd "$dir" && exec timeout 20 "$SNIPLIST_BIN" SHORT.LST </dev/null >&- 2>"$E2E_DIR/err") || status=$?
+expect_status "stdout closed, failure" 0
+
+# Standard input closed, or /dev/null: no key prompt after a failure, no wait.
+for stdin in closed null; do
+  dir=$(new_case_dir)
+  printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
+  status=0
+  if [ "$stdin" = closed ]; then
+    (cd "$dir" && exec timeout 20 "$SNIPLIST_BIN" SHORT.LST <&- >"$E2E_DIR/out" 2>&1) || status=$?
+  else
+    (cd "$dir" && exec timeout 20 "$SNIPLIST_BIN" SHORT.LST </dev/null >"$E2E_DIR/out" 2>&1) || status=$?
+  fi
+  expect_status "stdin $stdin, failure" 0
+  check "stdin $stdin: the report" grep -qa "Input past end of file in module SNIPLIST" "$E2E_DIR/out"
+  check "stdin $stdin: no prompt" eval '! grep -qa "Hit any key" "$E2E_DIR/out"'
+  fresh_case
+  status=0
+  if [ "$stdin" = closed ]; then
+    (cd "$dir" && exec "$SNIPLIST_BIN" LIST.LST <&- >/dev/null 2>&1) || status=$?
+  else
+    (cd "$dir" && exec "$SNIPLIST_BIN" LIST.LST </dev/null >/dev/null 2>&1) || status=$?
+  fi
+  expect_status "stdin $stdin, split" 0
+  check "stdin $stdin: every area file" fault_check whole "$dir" "$dir/LIST.LST" >/dev/null
+done
+
+require_tmux
+
+# On a terminal with standard input from /dev/null: the report, no prompt, the terminal back.
+dir=$(new_case_dir)
+printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
+tmux_stdin=/dev/null
+tmux_start "$dir" 80 25 SHORT.LST
+tmux_wait_end && expect_status "tmux, stdin /dev/null" 0
+tmux_stdin=""
+check "tmux, stdin /dev/null: no prompt" eval \
+  '! tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -q "Hit any key"'
+expect_terminal_back "tmux, stdin /dev/null"
+
+# Resized again and again during a long split: the run goes on, the files are whole, and the
+# screen ends as the completion report on the final size.
+dir=$(new_case_dir)
+fault_listing "$dir/BIG.LST" 300x300
+tmux_start "$dir" 80 25 BIG.LST
+tmux_wait_text "Writing AREA" || true
+resizes=0
+for size in "60 20" "100 40" "80 24" "40 10" "132 50" "80 25" "20 5" "80 25"; do
+  # shellcheck disable=SC2086
+  set -- $size
+  tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$1" -y "$2" >/dev/null 2>&1 || true
+  resizes=$((resizes + 1))
+  sleep 0.15
+done
+tmux_wait_end && expect_status "resized run" 0
+check "resized run: every area file" fault_check whole "$dir" "$dir/BIG.LST" >/dev/null
+tmux -L "$E2E_TMUX_SOCKET" resize-window -x 80 -y 25 >/dev/null 2>&1 || true
+check "resized run: the report on screen" tmux_wait_text "areas in the file."
+expect_terminal_back "resized run"
+echo "resized $resizes times during the split"
+
+finish
