@@ -115,6 +115,12 @@ struct Match {
 };
 
 Match match_entry(const std::string& directory, const std::string& component, FileSystem& files) {
+  // An entry with exactly these bytes wins anyway, and one stat finds it without listing the
+  // directory: a split into thousands of areas would otherwise list ever more entries per open.
+  const EntryInfo exact = files.stat(join(directory, component));
+  if (exact.kind != EntryKind::Missing || exact.is_link) {
+    return {component, true, true};
+  }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   if (!listing.ok()) {
     return {component, false, false};
