@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "failure/failure.hpp"
+#include "failure/stop_check.hpp"
 
 namespace sniplist {
 namespace {
@@ -34,6 +35,9 @@ ReadChannel::ReadChannel(FileSystem& files, HostHandle handle)
     : files_(files), handle_(handle), buffer_(kInitialCapacity) {}
 
 bool ReadChannel::fill() {
+  // A stop request is seen here too, so that no line, however long, and no endless device
+  // keeps the run from stopping.
+  check_stop_request();
   if (physical_end_) {
     return false;
   }
@@ -55,6 +59,7 @@ bool ReadChannel::fill() {
   const HostResult<std::size_t> got =
       files_.read(handle_, std::span<char>(buffer_.data() + end_, kBlockSize));
   if (!got.ok()) {
+    check_stop_request();  // the read was given up for a stop request
     throw Failure(read_failure(got.error));
   }
   if (got.value == 0) {

@@ -13,6 +13,7 @@
 
 #include "host/file_system.hpp"
 #include "host/posix_host.hpp"
+#include "host/stop_request.hpp"
 
 namespace sniplist {
 namespace {
@@ -160,7 +161,9 @@ class PosixFileSystem final : public FileSystem {
 
   HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
     const bool refuse = links == HostLinks::Refuse;
-    int flags = O_CLOEXEC | (refuse ? O_NOFOLLOW : 0);
+    // O_NONBLOCK: a FIFO opened for reading or writing would wait for a partner forever. It is
+    // cleared again once the file is open.
+    int flags = O_CLOEXEC | O_NONBLOCK | (refuse ? O_NOFOLLOW : 0);
     Doing doing = Doing::Creating;
     switch (how) {
       case HostOpen::Read:
@@ -181,6 +184,10 @@ class PosixFileSystem final : public FileSystem {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       return {-1, host_error(errno, doing, refuse)};
+    }
+    if (const int status = ::fcntl(fd, F_GETFL);
+        status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      return fail(fd, host_error(errno, Doing::Other));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -206,7 +213,8 @@ class PosixFileSystem final : public FileSystem {
       if (got >= 0) {
         return {static_cast<std::size_t>(got), HostError::None};
       }
-      if (errno != EINTR) {
+      // Interrupted by a stop request: give up the read, so that the stop is seen.
+      if (errno != EINTR || g_stop_signal != 0) {
         return {0, host_error(errno, Doing::Other)};
       }
     }
