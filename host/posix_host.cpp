@@ -134,6 +134,14 @@ class PosixSignals final : public Signals {
       return;
     }
     held_ = false;
+    // The run is over: a break key pressed from here to the exit must not end the process
+    // with its own status, so the break signals stay blocked (and pending ones are dropped
+    // with the process).
+    sigset_t breaks;
+    sigemptyset(&breaks);
+    sigaddset(&breaks, SIGINT);
+    sigaddset(&breaks, SIGQUIT);
+    ::sigprocmask(SIG_BLOCK, &breaks, nullptr);
     ::sigaction(SIGINT, &saved_int_, nullptr);
     ::sigaction(SIGQUIT, &saved_quit_, nullptr);
     ::sigaction(SIGPIPE, &saved_pipe_, nullptr);

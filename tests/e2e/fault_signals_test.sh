@@ -35,7 +35,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$SNIPLIST_BIN" LONG.LST </dev/null >"$E2E_
   sleep "$delay"
   kill -s "$signal" "$pid" 2>/dev/null || true
   status=0
-  wait "$pid" || status=$?
+  { wait "$pid"; } 2>/dev/null || status=$?  # the shell's own "Terminated" notice is noise
   local want
   want=$((128 + $(kill -l "$signal")))
   if [ "$status" = 0 ]; then
