@@ -87,6 +87,11 @@ bool read_only(const EntryInfo& info) {
   return info.kind == EntryKind::Regular && !info.owner_writable;
 }
 
+std::string parent_path(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 std::string_view base_name(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -132,7 +137,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     throw Failure(FailureNumber::FileAlreadyOpen);
   }
   const FullName full = apply_name_rules(name, NameUse::Open, files_);
-  const HostPath host = find_on_host(full, files_);
+  const HostPath host = find_on_host(full, files_, &index_);
   const EntryInfo info = files_.stat(host.path);
 
   if (mode != OpenMode::Read) {
@@ -152,6 +157,9 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     throw Failure(open_failure(mode, opened.error));
   }
   const HostHandle handle = opened.value;
+  if (info.kind == EntryKind::Missing && !info.is_link) {
+    index_.note_created(files_, parent_path(host.path), std::string(base_name(host.path)));
+  }
 
   auto open = std::make_unique<Channel>();
   open->mode = mode;
@@ -194,8 +202,6 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
 
   if (mode == OpenMode::Read) {
     open->reader.emplace(files_, handle);
-  } else {
-    open->buffer.resize(kWriteBufferSize);
   }
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
 }
@@ -215,6 +221,13 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
+  }
+  if (open.buffer.empty()) {
+    // Taken at the first write, and handed on from channel to channel: a split opens files
+    // for every area, many only to clear them away, and each would otherwise get a fresh one.
+    open.buffer =
+        spare_buffer_.empty() ? std::vector<char>(kWriteBufferSize) : std::move(spare_buffer_);
+    spare_buffer_.clear();
   }
   const std::size_t room = open.buffer.size() - open.used;
   if (text.size() + 2 <= room) {
@@ -267,9 +280,17 @@ void FileChannels::flush(int channel, Channel& open) {
   // The file keeps what the medium took; the channel is given up at once, so that the end of
   // the run does not try the same write again.
   const HostHandle handle = open.handle;
-  channels_[static_cast<std::size_t>(channel)].reset();
+  release(channel);
   files_.close(handle);
   throw Failure(write_failure(stored.error));
+}
+
+void FileChannels::release(int channel) {
+  std::unique_ptr<Channel>& open = channels_[static_cast<std::size_t>(channel)];
+  if (spare_buffer_.empty() && !open->buffer.empty()) {
+    spare_buffer_ = std::move(open->buffer);
+  }
+  open.reset();
 }
 
 void FileChannels::close(int channel, CallSite site) {
@@ -285,7 +306,7 @@ void FileChannels::close_here(int channel) {
     flush(channel, open);
   }
   const HostHandle handle = open.handle;
-  channels_[static_cast<std::size_t>(channel)].reset();
+  release(channel);
   if (const HostError error = files_.close(handle); error != HostError::None) {
     throw Failure(write_failure(error));
   }
@@ -340,7 +361,7 @@ void FileChannels::remove_here(std::string_view name) {
   std::vector<std::string> matches;
   try {
     const FullName full = apply_name_rules(name, NameUse::Delete, files_);
-    matches = find_matches(full, files_);
+    matches = find_matches(full, files_, &index_);
   } catch (const Failure& failure) {
     if (failure.number() != FailureNumber::PathNotFound) {
       throw;
@@ -375,13 +396,14 @@ void FileChannels::remove_here(std::string_view name) {
     if (const HostError error = files_.remove(target.path); error != HostError::None) {
       throw Failure(delete_failure(error));
     }
+    index_.note_removed(files_, parent_path(target.path), std::string(base_name(target.path)));
   }
 }
 
 bool FileChannels::exists(std::string_view name) {
   HostPath host;
   try {
-    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_);
+    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_, &index_);
   } catch (const Failure&) {
     return false;  // a name that breaks the rules, or a missing directory, names no file
   }

@@ -56,6 +56,8 @@ class FileChannels {
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
   void flush(int channel, Channel& open);
+  // Frees the channel, keeping its write buffer for the next one.
+  void release(int channel);
   void open_here(std::string_view name, int channel, OpenMode mode, LinkRule links);
   void write_line_here(int channel, std::string_view text);
   void close_here(int channel);
@@ -63,6 +65,8 @@ class FileChannels {
   void remove_here(std::string_view name);
 
   FileSystem& files_;
+  DirectoryIndex index_;
+  std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
 };

@@ -114,12 +114,17 @@ struct Match {
   bool listed = true;
 };
 
-Match match_entry(const std::string& directory, const std::string& component, FileSystem& files) {
+Match match_entry(const std::string& directory, const std::string& component, FileSystem& files,
+                  DirectoryIndex* index) {
   // An entry with exactly these bytes wins anyway, and one stat finds it without listing the
   // directory: a split into thousands of areas would otherwise list ever more entries per open.
   const EntryInfo exact = files.stat(join(directory, component));
   if (exact.kind != EntryKind::Missing || exact.is_link) {
     return {component, true, true};
+  }
+  if (index != nullptr) {
+    DirectoryIndex::Found found = index->find(files, directory, component);
+    return {std::move(found.entry), found.found, found.listed};
   }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   if (!listing.ok()) {
@@ -141,20 +146,21 @@ Match match_entry(const std::string& directory, const std::string& component, Fi
 }
 
 // Walks the first `count` components, each of which must be a directory.
-std::string walk_directories(const FullName& name, std::size_t count, FileSystem& files) {
+std::string walk_directories(const FullName& name, std::size_t count, FileSystem& files,
+                             DirectoryIndex* index) {
   std::string path = "/";
   for (std::size_t i = 0; i < count; ++i) {
     const NameComponent& component = name.components[i];
-    std::string next;
     if (component.exact) {
-      next = join(path, component.text);
-    } else {
-      Match match = match_entry(path, component.text, files);
-      if (!match.found && match.listed) {
-        throw Failure(FailureNumber::PathNotFound);
-      }
-      next = join(path, match.entry);
+      // Part of the current directory, which exists: no need to ask again on every open.
+      path = join(path, component.text);
+      continue;
     }
+    Match match = match_entry(path, component.text, files, index);
+    if (!match.found && match.listed) {
+      throw Failure(FailureNumber::PathNotFound);
+    }
+    std::string next = join(path, match.entry);
     if (files.stat(next).kind != EntryKind::Directory) {
       throw Failure(FailureNumber::PathNotFound);
     }
@@ -277,18 +283,18 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   return full;
 }
 
-HostPath find_on_host(const FullName& name, FileSystem& files) {
+HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index) {
   if (name.components.empty()) {
     return {"/", true};
   }
-  const std::string directory = walk_directories(name, name.components.size() - 1, files);
+  const std::string directory = walk_directories(name, name.components.size() - 1, files, index);
   const NameComponent& last = name.components.back();
   if (last.exact) {
     std::string path = join(directory, last.text);
     const bool exists = files.stat(path).kind != EntryKind::Missing;
     return {std::move(path), exists};
   }
-  Match match = match_entry(directory, last.text, files);
+  Match match = match_entry(directory, last.text, files, index);
   std::string path = join(directory, match.entry);
   bool exists = match.found;
   if (!match.listed) {
@@ -297,19 +303,20 @@ HostPath find_on_host(const FullName& name, FileSystem& files) {
   return {std::move(path), exists};
 }
 
-std::vector<std::string> find_matches(const FullName& name, FileSystem& files) {
+std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
+                                      DirectoryIndex* index) {
   if (name.components.empty()) {
     return {};
   }
   const NameComponent& last = name.components.back();
   if (last.exact || !has_wildcard(last.text)) {
-    HostPath found = find_on_host(name, files);
+    HostPath found = find_on_host(name, files, index);
     if (!found.exists) {
       return {};
     }
     return {std::move(found.path)};
   }
-  const std::string directory = walk_directories(name, name.components.size() - 1, files);
+  const std::string directory = walk_directories(name, name.components.size() - 1, files, index);
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   std::vector<std::string> entries;
   for (const std::string& entry : listing.value) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/directory_index.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -47,11 +48,13 @@ struct HostPath {
 // Walks the directories from "/" and matches each component; a missing or non-directory
 // component on the way throws "Path not found". A missing last component gives the path under
 // its own upper-case bytes with exists false.
-HostPath find_on_host(const FullName& name, FileSystem& files);
+// `index`, when given, stands in for reading each directory on every call.
+HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr);
 
 // For delete: the host paths of the entries of the last component's directory that match it
 // (wildcards included), in byte order of the entry names. Throws "Path not found" like
 // find_on_host for the directories.
-std::vector<std::string> find_matches(const FullName& name, FileSystem& files);
+std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
+                                      DirectoryIndex* index = nullptr);
 
 }  // namespace sniplist

@@ -1,5 +1,6 @@
 #include "files/read_channel.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "failure/failure.hpp"
@@ -9,6 +10,7 @@ namespace sniplist {
 namespace {
 
 // Room for a whole block after a line of up to 32 KiB that is still being read.
+constexpr std::size_t kFirstBlockSize = 4096;
 constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
 
 FailureNumber read_failure(HostError error) {
@@ -31,8 +33,7 @@ FailureNumber read_failure(HostError error) {
 
 }  // namespace
 
-ReadChannel::ReadChannel(FileSystem& files, HostHandle handle)
-    : files_(files), handle_(handle), buffer_(kInitialCapacity) {}
+ReadChannel::ReadChannel(FileSystem& files, HostHandle handle) : files_(files), handle_(handle) {}
 
 bool ReadChannel::fill() {
   // A stop request is seen here too, so that no line, however long, and no endless device
@@ -44,7 +45,10 @@ bool ReadChannel::fill() {
   if (begin_ == end_) {
     begin_ = end_ = 0;
   }
-  if (buffer_.size() - end_ < kBlockSize) {
+  // A small file (the scratch file is read once per area) is read with a small buffer; the
+  // first read that fills it shows a large file, which is then read in whole blocks.
+  const std::size_t block = small_ ? kFirstBlockSize : kBlockSize;
+  if (buffer_.size() - end_ < block) {
     // Move what is still unread to the front, so that one line stays in one piece.
     const std::size_t unread = end_ - begin_;
     if (begin_ > 0 && unread > 0) {
@@ -52,12 +56,12 @@ bool ReadChannel::fill() {
     }
     begin_ = 0;
     end_ = unread;
-    if (buffer_.size() - end_ < kBlockSize) {
-      buffer_.resize(end_ + kBlockSize);
+    if (buffer_.size() - end_ < block) {
+      buffer_.resize(std::max(end_ + block, small_ ? block : kInitialCapacity));
     }
   }
   const HostResult<std::size_t> got =
-      files_.read(handle_, std::span<char>(buffer_.data() + end_, kBlockSize));
+      files_.read(handle_, std::span<char>(buffer_.data() + end_, block));
   if (!got.ok()) {
     check_stop_request();  // the read was given up for a stop request
     throw Failure(read_failure(got.error));
@@ -67,6 +71,7 @@ bool ReadChannel::fill() {
     return false;
   }
   end_ += got.value;
+  small_ = small_ && got.value < block;
   return true;
 }
 

@@ -33,6 +33,7 @@ class ReadChannel {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool physical_end_ = false;
+  bool small_ = true;  // no read has filled the buffer yet
 };
 
 }  // namespace sniplist

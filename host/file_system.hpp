@@ -45,6 +45,8 @@ struct EntryInfo {
   bool owner_writable = true;           // the mode has the owner write bit
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Last modification, in nanoseconds: for a directory, when an entry was last added or removed.
+  std::int64_t modified_ns = 0;
 };
 
 enum class HostOpen {

@@ -74,6 +74,8 @@ EntryInfo entry_info(const struct stat& st) {
   info.owner_writable = (st.st_mode & S_IWUSR) != 0;
   info.device = static_cast<std::uint64_t>(st.st_dev);
   info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   return info;
 }
 
@@ -102,10 +104,16 @@ HostError lock_test(int fd, bool exclusive) {
 class PosixFileSystem final : public FileSystem {
  public:
   std::optional<std::string> current_directory() override {
+    // The program never changes its directory, so one answer serves the whole run (every open
+    // asks, and a split can open tens of thousands of files).
+    if (current_) {
+      return current_;
+    }
     std::vector<char> buffer(4096);
     while (true) {
       if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-        return std::string(buffer.data());
+        current_ = std::string(buffer.data());
+        return current_;
       }
       if (errno != ERANGE) {
         return std::nullopt;
@@ -185,13 +193,16 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) {
       return {-1, host_error(errno, doing, refuse)};
     }
-    if (const int status = ::fcntl(fd, F_GETFL);
-        status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-      return fail(fd, host_error(errno, Doing::Other));
-    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       return fail(fd, host_error(errno, Doing::Other));
+    }
+    // O_NONBLOCK means nothing for a regular file; anything else gets ordinary blocking reads.
+    if (!S_ISREG(st.st_mode)) {
+      if (const int status = ::fcntl(fd, F_GETFL);
+          status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        return fail(fd, host_error(errno, Doing::Other));
+      }
     }
     // open(2) lets a directory be opened for reading; as a file it is refused.
     if (S_ISDIR(st.st_mode)) {
@@ -282,6 +293,9 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
     return {-1, error};
   }
+
+ private:
+  std::optional<std::string> current_;
 };
 
 }  // namespace

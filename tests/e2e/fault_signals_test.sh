@@ -9,7 +9,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/fault_lib.sh"
 
 work=$(new_case_dir)
-fault_listing "$work/long.lst" 500x300
+fault_listing "$work/long.lst" 1500x300
 cp "$work/long.lst" "$E2E_DIR/long.orig"
 
 # How long a whole split takes here, so that the stops fall across the whole run.

@@ -50,9 +50,10 @@ TEST_F(ReadChannelTest, UnconsumedLineStaysContiguousAcrossFills) {
   std::size_t offset = 0;
   // Each round leaves the last 32,767 bytes of the buffer unread, as a long line would.
   for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(channel.fill());
     const std::size_t keep = 32767;
-    ASSERT_GT(channel.buffered().size(), keep);
+    while (channel.buffered().size() <= keep) {
+      ASSERT_TRUE(channel.fill());
+    }
     const std::size_t drop = channel.buffered().size() - keep;
     channel.consume(drop);
     offset += drop;

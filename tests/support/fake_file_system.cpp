@@ -40,7 +40,18 @@ std::uint64_t FakeFileSystem::make(const std::string& path, Node node) {
   const std::uint64_t inode = next_inode_++;
   nodes_[inode] = std::move(node);
   entries_[path] = inode;
+  touch_parent(path);
   return inode;
+}
+
+void FakeFileSystem::touch_parent(const std::string& path) {
+  if (path == "/") {
+    return;
+  }
+  const auto parent = entries_.find(parent_of(path));
+  if (parent != entries_.end()) {
+    nodes_.at(parent->second).modified = ++clock_;
+  }
 }
 
 void FakeFileSystem::add_directory(const std::string& path) {
@@ -140,6 +151,7 @@ EntryInfo FakeFileSystem::stat(const std::string& path) {
   info.owner_writable = node.owner_writable;
   info.device = kDevice;
   info.inode = inode;
+  info.modified_ns = node.modified;
   return info;
 }
 
@@ -231,6 +243,7 @@ EntryInfo FakeFileSystem::identify(HostHandle handle) {
   info.owner_writable = nodes_.at(inode).owner_writable;
   info.device = kDevice;
   info.inode = inode;
+  info.modified_ns = nodes_.at(inode).modified;
   return info;
 }
 
@@ -253,6 +266,7 @@ HostError FakeFileSystem::remove(const std::string& path) {
     return HostError::IsDirectory;
   }
   entries_.erase(it);  // the node stays for handles still open on it
+  touch_parent(path);
   return HostError::None;
 }
 

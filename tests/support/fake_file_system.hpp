@@ -57,6 +57,7 @@ class FakeFileSystem final : public FileSystem {
     Kind kind = Kind::File;
     std::string bytes;  // a file's content, or a link's target path
     bool owner_writable = true;
+    std::int64_t modified = 0;  // a directory's: bumped whenever an entry comes or goes
   };
   struct Open {
     std::uint64_t inode = 0;
@@ -77,7 +78,10 @@ class FakeFileSystem final : public FileSystem {
   std::map<HostHandle, Open> handles_;
   std::map<std::pair<Call, std::string>, HostError> planted_;
   std::optional<std::string> current_ = "/";
+  void touch_parent(const std::string& path);
+
   std::uint64_t next_inode_ = 1;
+  std::int64_t clock_ = 0;
   HostHandle next_handle_ = 3;
   int writes_ = 0;
   int failing_write_ = 0;
