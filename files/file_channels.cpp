@@ -13,6 +13,7 @@ namespace {
 
 // Large enough that a split of a big listing costs few system calls per megabyte.
 constexpr std::size_t kWriteBufferSize = 512 * 1024;
+constexpr std::size_t kDirectWriteSize = 64 * 1024;
 // A 0x1A among the last bytes of a file opened for appending marks where the text ends.
 constexpr std::size_t kEndMarkWindow = 128;
 constexpr char kEndMark = '\x1A';
@@ -238,6 +239,15 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
     open.used += text.size() + 2;
     return;
   }
+  if (text.size() >= kDirectWriteSize) {
+    // A long text (the splitter hands over whole runs of lines) goes to the file straight from
+    // the caller's memory after what is buffered: one copy less.
+    flush(channel, open);
+    write_out(channel, open, text);
+    std::memcpy(open.buffer.data(), "\r\n", 2);
+    open.used = 2;
+    return;
+  }
   // A line longer than the room left goes through the buffer in pieces.
   const std::array<std::string_view, 2> pieces{text, std::string_view("\r\n", 2)};
   for (std::string_view piece : pieces) {
@@ -271,10 +281,14 @@ void FileChannels::flush(int channel, Channel& open) {
   if (open.used == 0) {
     return;
   }
+  write_out(channel, open, std::string_view(open.buffer.data(), open.used));
+  open.used = 0;
+}
+
+void FileChannels::write_out(int channel, Channel& open, std::string_view bytes) {
   const HostResult<std::size_t> stored =
-      files_.write(open.handle, std::span<const char>(open.buffer.data(), open.used));
-  if (stored.ok() && stored.value == open.used) {
-    open.used = 0;
+      files_.write(open.handle, std::span<const char>(bytes.data(), bytes.size()));
+  if (stored.ok() && stored.value == bytes.size()) {
     return;
   }
   // The file keeps what the medium took; the channel is given up at once, so that the end of

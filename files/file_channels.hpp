@@ -56,6 +56,8 @@ class FileChannels {
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
   void flush(int channel, Channel& open);
+  // Writes bytes to the file; a short write gives up the channel and fails with its text.
+  void write_out(int channel, Channel& open, std::string_view bytes);
   // Frees the channel, keeping its write buffer for the next one.
   void release(int channel);
   void open_here(std::string_view name, int channel, OpenMode mode, LinkRule links);
