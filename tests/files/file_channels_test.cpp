@@ -120,6 +120,17 @@ TEST_F(FileChannelsTest, NoSpaceDuringALongLineFreesTheChannel) {
   EXPECT_EQ(failure_of([&] { channels_.write_line(2, "x"); }), "Bad file name or number");
 }
 
+TEST_F(FileChannelsTest, LongTextsKeepTheirPlaceAmongBufferedLines) {
+  channels_.open("OUT.TXT", 2, OpenMode::Write);
+  const std::string run(100 * 1024, 'b');
+  channels_.write_line(2, "a");
+  channels_.write_line(2, run);
+  channels_.write_line(2, "c");
+  channels_.write_line(2, run);
+  channels_.close(2);
+  EXPECT_EQ(files_.bytes("/run/OUT.TXT"), "a\r\n" + run + "\r\nc\r\n" + run + "\r\n");
+}
+
 TEST_F(FileChannelsTest, WriteFailuresByCondition) {
   const std::pair<HostError, const char*> cases[] = {
       {HostError::NoSpace, "Disk full"},
