@@ -107,6 +107,10 @@ struct FileChannels::Channel {
   HostHandle handle = -1;
   std::vector<char> buffer;  // writing and appending only
   std::size_t used = 0;
+  std::uint64_t written = 0;  // bytes stored in the file through this channel
+  // Writing: the size the file had when it was opened. An existing file is not emptied at the
+  // open; it is cut to what was written when the channel closes (or fails).
+  std::uint64_t cut_from = 0;
   std::optional<ReadChannel> reader;  // reading only
 };
 
@@ -167,6 +171,15 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   open->path = host.path;
   open->identity = files_.identify(handle);
   open->handle = handle;
+
+  if (mode == OpenMode::Write) {
+    const HostResult<std::uint64_t> size = files_.size(handle);
+    if (!size.ok()) {
+      files_.close(handle);
+      throw Failure(open_failure(mode, size.error));
+    }
+    open->cut_from = size.value;
+  }
 
   if (mode == OpenMode::Append) {
     HostError error = HostError::None;
@@ -288,12 +301,16 @@ void FileChannels::flush(int channel, Channel& open) {
 void FileChannels::write_out(int channel, Channel& open, std::string_view bytes) {
   const HostResult<std::size_t> stored =
       files_.write(open.handle, std::span<const char>(bytes.data(), bytes.size()));
+  open.written += stored.value;
   if (stored.ok() && stored.value == bytes.size()) {
     return;
   }
-  // The file keeps what the medium took; the channel is given up at once, so that the end of
-  // the run does not try the same write again.
+  // The file keeps what the medium took, and nothing of what it held before; the channel is
+  // given up at once, so that the end of the run does not try the same write again.
   const HostHandle handle = open.handle;
+  if (open.cut_from > open.written) {
+    files_.truncate(handle, open.written);
+  }
   release(channel);
   files_.close(handle);
   throw Failure(write_failure(stored.error));
@@ -320,9 +337,12 @@ void FileChannels::close_here(int channel) {
     flush(channel, open);
   }
   const HostHandle handle = open.handle;
+  const HostError cut =
+      open.cut_from > open.written ? files_.truncate(handle, open.written) : HostError::None;
   release(channel);
-  if (const HostError error = files_.close(handle); error != HostError::None) {
-    throw Failure(write_failure(error));
+  const HostError closed = files_.close(handle);
+  if (cut != HostError::None || closed != HostError::None) {
+    throw Failure(write_failure(cut != HostError::None ? cut : closed));
   }
 }
 

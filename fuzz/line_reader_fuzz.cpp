@@ -50,6 +50,7 @@ class ChunkedFile final : public sniplist::FileSystem {
   }
   HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
   HostError seek(HostHandle, std::uint64_t) override { std::abort(); }
+  HostError truncate(HostHandle, std::uint64_t) override { std::abort(); }
   EntryInfo identify(HostHandle) override { return {}; }
   HostError close(HostHandle) override { return HostError::None; }
   HostError remove(const std::string&) override { std::abort(); }

@@ -49,6 +49,7 @@ class CountingFileSystem final : public sniplist::FileSystem {
   HostResult<std::size_t> write(HostHandle, std::span<const char>) override { std::abort(); }
   HostResult<std::uint64_t> size(HostHandle) override { std::abort(); }
   HostError seek(HostHandle, std::uint64_t) override { std::abort(); }
+  HostError truncate(HostHandle, std::uint64_t) override { std::abort(); }
   EntryInfo identify(HostHandle) override { std::abort(); }
   HostError close(HostHandle) override { std::abort(); }
   HostError remove(const std::string&) override {

@@ -51,7 +51,10 @@ struct EntryInfo {
 
 enum class HostOpen {
   Read,    // an existing file, read only
-  Write,   // created when missing, else emptied; write only; the lock test comes before emptying
+  // Created when missing, else kept as it is; write only, positioned at the start. The caller
+  // cuts the file to what it wrote (truncate), so a file rewritten with at least as many bytes
+  // as it held is never emptied first: emptying a file costs the file system far more.
+  Write,
   Append,  // created empty when missing, else kept; read and write, positioned at the start
 };
 
@@ -77,6 +80,8 @@ class FileSystem {
   virtual HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) = 0;
   virtual HostResult<std::uint64_t> size(HostHandle handle) = 0;
   virtual HostError seek(HostHandle handle, std::uint64_t offset) = 0;
+  // Cuts an open file to `size` bytes.
+  virtual HostError truncate(HostHandle handle, std::uint64_t size) = 0;
   // Identity of an open file (device and inode), for the same-file tests.
   virtual EntryInfo identify(HostHandle handle) = 0;
   virtual HostError close(HostHandle handle) = 0;

@@ -179,7 +179,7 @@ class PosixFileSystem final : public FileSystem {
         doing = Doing::Opening;
         break;
       case HostOpen::Write:
-        // No O_TRUNC: the lock test must come before the file is emptied.
+        // No O_TRUNC: the lock test comes before any change, and the caller cuts the file.
         flags |= O_WRONLY | O_CREAT;
         break;
       case HostOpen::Append:
@@ -210,10 +210,6 @@ class PosixFileSystem final : public FileSystem {
     }
     if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
       return fail(fd, locked);
-    }
-    if (how == HostOpen::Write && S_ISREG(st.st_mode) && st.st_size != 0 &&
-        ::ftruncate(fd, 0) != 0) {
-      return fail(fd, host_error(errno, Doing::Writing));
     }
     return {fd, HostError::None};
   }
@@ -256,6 +252,13 @@ class PosixFileSystem final : public FileSystem {
       return {0, host_error(errno, Doing::Other)};
     }
     return {static_cast<std::uint64_t>(st.st_size), HostError::None};
+  }
+
+  HostError truncate(HostHandle handle, std::uint64_t size) override {
+    if (::ftruncate(handle, static_cast<off_t>(size)) != 0) {
+      return host_error(errno, Doing::Writing);
+    }
+    return HostError::None;
   }
 
   HostError seek(HostHandle handle, std::uint64_t offset) override {

@@ -66,10 +66,15 @@ float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& c
     console.print("                              Writing ");
     console.print_line(name);
 
-    // Clear away an old file of that name; after this none exists.
-    channels.open(name, kClearChannel, OpenMode::Append);
-    channels.close(kClearChannel);
-    channels.remove(name);
+    // Clear away an old file of that name; after this none exists. When there is none, the
+    // append would only create an empty file for the delete to remove (two changes to the
+    // directory per area, most of a small area's cost) and the open for writing below meets
+    // every refusal the append would have met, with the same text.
+    if (channels.exists(name)) {
+      channels.open(name, kClearChannel, OpenMode::Append);
+      channels.close(kClearChannel);
+      channels.remove(name);
+    }
 
     channels.open(name, kAreaChannel, OpenMode::Write);
     channels.write_line(kAreaChannel, kAreaHeading);

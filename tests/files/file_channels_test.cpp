@@ -120,6 +120,23 @@ TEST_F(FileChannelsTest, NoSpaceDuringALongLineFreesTheChannel) {
   EXPECT_EQ(failure_of([&] { channels_.write_line(2, "x"); }), "Bad file name or number");
 }
 
+// An existing file is rewritten in place and cut to what was written, so it ends up holding
+// exactly the new lines, also when the medium fills up on the way.
+TEST_F(FileChannelsTest, WritingReplacesWhatTheFileHeld) {
+  files_.add_file("/run/OLD.TXT", std::string(300, 'o'));
+  channels_.open("OLD.TXT", 2, OpenMode::Write);
+  channels_.write_line(2, " 1 ");
+  channels_.close(2);
+  EXPECT_EQ(files_.bytes("/run/OLD.TXT"), " 1 \r\n");
+
+  files_.add_file("/run/FULL.TXT", std::string(300, 'o'));
+  channels_.open("FULL.TXT", 2, OpenMode::Write);
+  files_.fail_write(files_.writes() + 1, HostError::NoSpace, 3);
+  channels_.write_line(2, "abcdef");
+  EXPECT_EQ(failure_of([&] { channels_.close(2); }), "Disk full");
+  EXPECT_EQ(files_.bytes("/run/FULL.TXT"), "abc");
+}
+
 TEST_F(FileChannelsTest, LongTextsKeepTheirPlaceAmongBufferedLines) {
   channels_.open("OUT.TXT", 2, OpenMode::Write);
   const std::string run(100 * 1024, 'b');

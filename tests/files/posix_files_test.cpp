@@ -192,6 +192,12 @@ TEST_F(PosixFilesTest, WritingEmptiesAndAppendingKeeps) {
   channels_.close(2);
   EXPECT_EQ(read_file("out.txt"), "");
 
+  write_file("out.txt", std::string(5000, 'o'));
+  channels_.open("OUT.TXT", 2, OpenMode::Write);
+  channels_.write_line(2, " 12 ");
+  channels_.close(2);
+  EXPECT_EQ(read_file("out.txt"), " 12 \r\n");
+
   write_file("out.txt", "old\r\n");
   channels_.open("OUT.TXT", 2, OpenMode::Append);
   channels_.write_line(2, "new");

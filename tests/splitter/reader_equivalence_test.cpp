@@ -42,6 +42,7 @@ class ChunkedFile final : public FileSystem {
   }
   HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
   HostError seek(HostHandle, std::uint64_t) override { return HostError::Other; }
+  HostError truncate(HostHandle, std::uint64_t) override { return HostError::Other; }
   EntryInfo identify(HostHandle) override { return {}; }
   HostError close(HostHandle) override { return HostError::None; }
   HostError remove(const std::string&) override { return HostError::Other; }

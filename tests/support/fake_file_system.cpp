@@ -184,9 +184,6 @@ HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen ho
     // The fake's owner is not root: the mode itself refuses.
     return {-1, HostError::AccessDenied};
   }
-  if (how == HostOpen::Write) {
-    node.bytes.clear();
-  }
   const HostHandle handle = next_handle_++;
   handles_[handle] = Open{inode, path, how, 0};
   return {handle, HostError::None};
@@ -229,6 +226,13 @@ HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const
 
 HostResult<std::uint64_t> FakeFileSystem::size(HostHandle handle) {
   return {nodes_.at(handles_.at(handle).inode).bytes.size(), HostError::None};
+}
+
+HostError FakeFileSystem::truncate(HostHandle handle, std::uint64_t size) {
+  Open& open = handles_.at(handle);
+  record("truncate " + open.path + " " + std::to_string(size));
+  nodes_.at(open.inode).bytes.resize(static_cast<std::size_t>(size));
+  return HostError::None;
 }
 
 HostError FakeFileSystem::seek(HostHandle handle, std::uint64_t offset) {

@@ -47,6 +47,7 @@ class FakeFileSystem final : public FileSystem {
   HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override;
   HostResult<std::uint64_t> size(HostHandle handle) override;
   HostError seek(HostHandle handle, std::uint64_t offset) override;
+  HostError truncate(HostHandle handle, std::uint64_t size) override;
   EntryInfo identify(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError remove(const std::string& path) override;
