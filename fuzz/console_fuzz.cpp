@@ -79,7 +79,8 @@ void check_picture(const sniplist::ScreenModel& model, const sniplist::TerminalS
       const sniplist::TerminalScreen::ShownCell& shown = screen.cell(row, column);
       if (shown.glyph != sniplist::cp437_glyph(cell.character) ||
           shown.foreground != foreground_sgr(cell.attribute & 15) ||
-          shown.background != 40 + kAnsiIndex[static_cast<std::size_t>((cell.attribute >> 4) & 7)] ||
+          shown.background !=
+              40 + kAnsiIndex[static_cast<std::size_t>((cell.attribute >> 4) & 7)] ||
           shown.blink != ((cell.attribute & 128) != 0)) {
         violated("the terminal does not show the model at row " + std::to_string(row) +
                  ", column " + std::to_string(column) + ": shows '" + shown.glyph + "' fg " +

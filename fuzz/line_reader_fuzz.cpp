@@ -17,9 +17,9 @@
 
 #include "failure/failure.hpp"
 #include "files/read_channel.hpp"
+#include "fuzz/byte_rules.hpp"
 #include "host/file_system.hpp"
 #include "splitter/listing_reader.hpp"
-#include "fuzz/byte_rules.hpp"
 
 namespace {
 

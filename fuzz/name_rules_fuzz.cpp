@@ -66,8 +66,8 @@ class CountingFileSystem final : public sniplist::FileSystem {
 }
 
 bool refused_byte(unsigned char c) {
-  return c < 0x20 || std::string_view("\"+,;<=>[]|:").find(static_cast<char>(c)) !=
-                         std::string_view::npos;
+  return c < 0x20 ||
+         std::string_view("\"+,;<=>[]|:").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 void check_component(const sniplist::NameComponent& component, bool wildcards,
@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   if (size < 1) return 0;
   const int operation = raw[0] % 4;
   const std::string_view name(reinterpret_cast<const char*>(raw + 1), size - 1);
-  const sniplist::NameUse use = operation == 3 ? sniplist::NameUse::Delete : sniplist::NameUse::Open;
+  const sniplist::NameUse use =
+      operation == 3 ? sniplist::NameUse::Delete : sniplist::NameUse::Open;
 
   CountingFileSystem files;
   std::optional<sniplist::FullName> full;
@@ -114,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   } catch (const sniplist::Failure& failure) {
     refusal = failure.number();
   }
-  if (files.calls != 0) violated("the name rules asked the file system more than its directory", name);
+  if (files.calls != 0)
+    violated("the name rules asked the file system more than its directory", name);
 
   if (full) {
     for (std::size_t i = 0; i < full->components.size(); ++i) {

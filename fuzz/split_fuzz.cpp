@@ -32,7 +32,8 @@
 
 namespace {
 
-const std::string kHeading = "    SnipLIST! has been through here!! This file contains listings for :";
+const std::string kHeading =
+    "    SnipLIST! has been through here!! This file contains listings for :";
 const std::string kRule(80, '\xC4');
 constexpr const char* kListingName = "LISTING.LST";
 
@@ -208,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
 
   const ExpectedRun expected = expected_run(data);
   std::set<std::string> want{kListingName};
-  for (std::size_t n = 1; n <= expected.files.size(); ++n) want.insert("AREA" + std::to_string(n) + ".TXT");
+  for (std::size_t n = 1; n <= expected.files.size(); ++n)
+    want.insert("AREA" + std::to_string(n) + ".TXT");
   if (expected.scratch_left) want.insert("TEMP.$$$");
   if (const std::set<std::string> have = entries(); have != want) {
     std::string list;

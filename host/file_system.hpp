@@ -50,7 +50,7 @@ struct EntryInfo {
 };
 
 enum class HostOpen {
-  Read,    // an existing file, read only
+  Read,  // an existing file, read only
   // Created when missing, else kept as it is; write only, positioned at the start. The caller
   // cuts the file to what it wrote (truncate), so a file rewritten with at least as many bytes
   // as it held is never emptied first: emptying a file costs the file system far more.

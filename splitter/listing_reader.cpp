@@ -216,8 +216,6 @@ std::string_view ListingReader::read_line_bytewise(CallSite site) {
   }
 }
 
-bool ListingReader::at_end() { return peek_byte() < 0; }
-
 // Where every CR has its LF right behind it and every LF its CR right before it, with no NUL or
 // 0x1A, each CR ends a line and each LF goes with it (an LF inside a line would need an LF
 // without a CR), so the bytes are lines that a copy writes unchanged. A line start with a hyphen

@@ -23,7 +23,14 @@ class ListingReader {
   // the failure names the caller's step.
   std::string_view read_line(CallSite site = CallSite::here());
   // True when no byte is left before the end of data. Never consumes a byte.
-  bool at_end();
+  bool at_end() {
+    // The common answer, inline: a byte is buffered and it is not the end mark.
+    const std::string_view bytes = channel_.buffered();
+    if (!channel_.end_of_data && !bytes.empty() && bytes.front() != '\x1A') {
+      return false;
+    }
+    return peek_byte() < 0;
+  }
   // The complete lines ahead in the buffer that a copy can take as they stand, with their line
   // ends, taken as read: each ends in CR LF, holds no other CR and no LF, NUL or 0x1A, is not a
   // separator line and is not too long. Empty when the next line is not such a line, or is not
