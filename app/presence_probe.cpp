@@ -1,5 +1,6 @@
 #include "app/presence_probe.hpp"
 
+#include "console/colours.hpp"
 #include "console/rule_line.hpp"
 #include "splitter/area_splitter.hpp"
 #include "splitter/listing_reader.hpp"
@@ -7,16 +8,13 @@
 namespace sniplist {
 namespace {
 
-constexpr int kGrey = 7;
-constexpr int kLightCyan = 11;
-
 void show_cannot_find(std::string_view input_name, TextConsole& console) {
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line(kRuleLine);
-  console.set_foreground(kLightCyan);
+  console.set_foreground(colour::kLightCyan);
   console.print("Cannot find ");
   console.print_line(input_name);
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line(kRuleLine);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/input_name.hpp"
 #include "app/presence_probe.hpp"
+#include "console/colours.hpp"
 #include "console/completion_report.hpp"
 #include "console/rule_line.hpp"
 #include "failure/run_termination.hpp"
@@ -17,13 +18,6 @@
 namespace sniplist {
 namespace {
 
-constexpr int kGrey = 7;
-constexpr int kDarkGrey = 8;
-constexpr int kLightGreen = 10;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-
 constexpr std::string_view kScratchCleanupName = "TEMP.$$$";
 
 static_assert(kTitleText.size() == 18);
@@ -32,33 +26,33 @@ static_assert(kMakerLine2.size() == 28);
 
 void show_banner(TextConsole& console) {
   console.clear_screen();
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line("");
   console.print_line(kRuleLine);
-  console.set_foreground(kLightRed);
+  console.set_foreground(colour::kLightRed);
   console.print_line(kTitleText);
-  console.set_foreground(kLightGreen);
+  console.set_foreground(colour::kLightGreen);
   console.print_line(kMakerLine1);
-  console.set_foreground(kYellow);
+  console.set_foreground(colour::kYellow);
   console.print_line(kMakerLine2);
 }
 
 void show_usage(TextConsole& console) {
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print("\xC4\xC4");
-  console.set_foreground(kDarkGrey);
+  console.set_foreground(colour::kDarkGrey);
   console.print("[");
-  console.set_foreground(kWhite);
+  console.set_foreground(colour::kWhite);
   console.print("Usage");
-  console.set_foreground(kDarkGrey);
+  console.set_foreground(colour::kDarkGrey);
   console.print("]");
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line(kRuleLine.substr(0, 71));
-  console.set_foreground(kLightGreen);
+  console.set_foreground(colour::kLightGreen);
   console.print("SNIPLIST ");
-  console.set_foreground(kLightRed);
+  console.set_foreground(colour::kLightRed);
   console.print_line("<directory and filename to break>");
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line(kRuleLine);
 }
 

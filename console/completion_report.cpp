@@ -2,17 +2,11 @@
 
 #include <array>
 
+#include "console/colours.hpp"
 #include "console/rule_line.hpp"
 
 namespace sniplist {
 namespace {
-
-constexpr int kGrey = 7;
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
 
 constexpr std::array<std::string_view, 3> kNoticeFirst = {
     "SnipLIST! is free to use and to pass on, to your friends and to your BBS,",
@@ -36,42 +30,42 @@ constexpr std::string_view kBulletinBoardLine =
 
 void show_completion_report(TextConsole& console, std::string_view input_name, float area_count) {
   console.clear_screen();
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line(kRuleLine);
 
-  console.set_foreground(kLightCyan);
+  console.set_foreground(colour::kLightCyan);
   console.print("SnipLIST! has reached the end of the file ");
-  console.set_foreground(kLightRed);
+  console.set_foreground(colour::kLightRed);
   console.print(input_name);
-  console.set_foreground(kLightCyan);
+  console.set_foreground(colour::kLightCyan);
   console.print_line(".");
   console.print_line("");
 
-  console.set_foreground(kLightGreen);
+  console.set_foreground(colour::kLightGreen);
   console.print("                       There are ");
-  console.set_foreground(kLightRed);
+  console.set_foreground(colour::kLightRed);
   console.print_number(area_count);
-  console.set_foreground(kLightGreen);
+  console.set_foreground(colour::kLightGreen);
   console.print_line(" areas in the file.");
 
-  console.set_foreground(kYellow);
+  console.set_foreground(colour::kYellow);
   console.print_line("");
   for (const std::string_view line : kNoticeFirst) console.print_line(line);
   console.print_line("");
   for (const std::string_view line : kNoticeLast) console.print_line(line);
   console.print_line("");
 
-  console.set_foreground(kLightRed);
+  console.set_foreground(colour::kLightRed);
   for (const std::string_view line : kMakerLines) console.print_line(line);
   console.print_line("");
 
-  console.set_foreground(kLightMagenta);
+  console.set_foreground(colour::kLightMagenta);
   console.print_line(kBulletinBoardLine);
   console.print_line("");
 
-  console.set_foreground(kYellow);
+  console.set_foreground(colour::kYellow);
   console.print_line("Thank you for using SnipLIST!");
-  console.set_foreground(kGrey);
+  console.set_foreground(colour::kLightGrey);
   console.print_line(kRuleLine);
 }
 

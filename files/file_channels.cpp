@@ -7,6 +7,7 @@
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "files/medium_failure.hpp"
 
 namespace sniplist {
 namespace {
@@ -17,25 +18,6 @@ constexpr std::size_t kDirectWriteSize = 64 * 1024;
 // A 0x1A among the last bytes of a file opened for appending marks where the text ends.
 constexpr std::size_t kEndMarkWindow = 128;
 constexpr char kEndMark = '\x1A';
-
-// The conditions of the medium itself, the same for every operation.
-std::optional<FailureNumber> medium_failure(HostError error) {
-  switch (error) {
-    case HostError::Locked:
-    case HostError::WriteProtected:
-      return FailureNumber::PermissionDenied;
-    case HostError::NoDevice:
-      return FailureNumber::DeviceUnavailable;
-    case HostError::NoMedium:
-      return FailureNumber::DiskNotReady;
-    case HostError::MediumType:
-      return FailureNumber::DiskMediaError;
-    case HostError::Io:
-      return FailureNumber::DeviceIoError;
-    default:
-      return std::nullopt;
-  }
-}
 
 FailureNumber open_failure(OpenMode mode, HostError error) {
   if (error == HostError::NoDirectory) {

@@ -5,6 +5,7 @@
 
 #include "failure/failure.hpp"
 #include "failure/stop_check.hpp"
+#include "files/medium_failure.hpp"
 
 namespace sniplist {
 namespace {
@@ -13,22 +14,9 @@ namespace {
 constexpr std::size_t kFirstBlockSize = 4096;
 constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
 
+// A read refused for any reason but the medium's is an access refusal.
 FailureNumber read_failure(HostError error) {
-  switch (error) {
-    case HostError::Locked:
-    case HostError::WriteProtected:
-      return FailureNumber::PermissionDenied;
-    case HostError::NoDevice:
-      return FailureNumber::DeviceUnavailable;
-    case HostError::Io:
-      return FailureNumber::DeviceIoError;
-    case HostError::NoMedium:
-      return FailureNumber::DiskNotReady;
-    case HostError::MediumType:
-      return FailureNumber::DiskMediaError;
-    default:
-      return FailureNumber::PathFileAccessError;
-  }
+  return medium_failure(error).value_or(FailureNumber::PathFileAccessError);
 }
 
 }  // namespace

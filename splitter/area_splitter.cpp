@@ -2,15 +2,12 @@
 
 #include <string>
 
+#include "console/colours.hpp"
 #include "console/rule_line.hpp"
 
 namespace sniplist {
 namespace {
 
-constexpr int kLightGreen = 10;
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 constexpr int kProgressRow = 10;
 constexpr int kTitleRow = 12;
 constexpr int kWritingRow = 14;
@@ -48,12 +45,12 @@ float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& c
   std::string title;
   for (;;) {
     console.move_to_row(kProgressRow);
-    console.set_foreground(kLightRed);
+    console.set_foreground(colour::kLightRed);
     console.print("Separator found. Processing area : ");
-    console.set_foreground(kYellow);
+    console.set_foreground(colour::kYellow);
     console.print_number_line(naming.area_count() + 1.0F);
 
-    console.set_foreground(kLightGreen);
+    console.set_foreground(colour::kLightGreen);
     console.move_to_row(kTitleRow);
     const std::string name = naming.name_next_area();
     title.assign(listing.read_line());
@@ -61,7 +58,7 @@ float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& c
     console.move_to_row(kTitleRow);
     console.print_line(title);
 
-    console.set_foreground(kWhite);
+    console.set_foreground(colour::kWhite);
     console.move_to_row(kWritingRow);
     console.print("                              Writing ");
     console.print_line(name);
