@@ -12,18 +12,16 @@ work=$(new_case_dir)
 fault_listing "$work/long.lst" 1500x300
 cp "$work/long.lst" "$E2E_DIR/long.orig"
 
-# How long a whole split takes here, so that the stops fall across the whole run.
-start=$(date +%s%N)
+# The long split itself, whole.
 (cd "$work" && "$SNIPLIST_BIN" long.lst </dev/null >/dev/null 2>&1)
-run_ns=$(($(date +%s%N) - start))
 check "the long split itself" fault_check whole "$work" "$work/long.lst" >/dev/null
-echo "a whole split takes $((run_ns / 1000000)) ms"
 
-# stop_at SIGNAL PERCENT: starts a split, sends SIGNAL at PERCENT of a whole run's time, and
-# checks how it ended. Sets $result to what fault_check found.
+# stop_at SIGNAL AREA: starts a split, sends SIGNAL as soon as the file of area AREA appears
+# (so the stop falls inside the run however fast or loaded the machine is), and checks how it
+# ended.
 stopped_mid_run=0
 stop_at() {
-  local signal=$1 percent=$2 label="SIG$1 at $2%" dir pid delay
+  local signal=$1 area=$2 label="SIG$1 at area $2" dir pid
   dir=$(new_case_dir)
   cp "$work/long.lst" "$dir/LONG.LST"
   (cd "$dir" && exec "$E2E_PYTHON" -S -c 'import os, signal, sys
@@ -31,8 +29,7 @@ for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
     signal.signal(s, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])' "$SNIPLIST_BIN" LONG.LST </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") &
   pid=$!
-  delay=$(awk -v ns="$run_ns" -v p="$percent" 'BEGIN { printf "%.3f", ns * p / 100 / 1e9 }')
-  sleep "$delay"
+  while [ ! -e "$dir/AREA$area.TXT" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
   kill -s "$signal" "$pid" 2>/dev/null || true
   status=0
   { wait "$pid"; } 2>/dev/null || status=$?  # the shell's own "Terminated" notice is noise
@@ -50,8 +47,8 @@ os.execv(sys.argv[1], sys.argv[1:])' "$SNIPLIST_BIN" LONG.LST </dev/null >"$E2E_
   expect_no_stderr "$label" "$E2E_DIR/out"
   check "$label: listing unchanged" cmp -s "$dir/LONG.LST" "$E2E_DIR/long.orig"
 }
-for percent in 1 3 7 12 20 28 37 45 55 63 72 80 88 95; do stop_at TERM "$percent"; done
-for percent in 2 15 33 50 70 90; do stop_at HUP "$percent"; done
+for area in 1 20 60 120 200 300 400 550 700 850 1000 1150 1300 1450; do stop_at TERM "$area"; done
+for area in 2 150 500 750 1100 1400; do stop_at HUP "$area"; done
 if [ "$stopped_mid_run" -ge 10 ]; then pass; else fail "only $stopped_mid_run stops fell inside a run"; fi
 
 # A storm of SIGINT and SIGQUIT through a whole split: nothing changes.
