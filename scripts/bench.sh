@@ -95,8 +95,8 @@ else
   big_label="1 GiB" small_label="10 MiB" many_label="10,000"
 fi
 declare -A listing_path listing_areas listing_expect
-for spec in "${listings[@]}"; do
-  read -r name areas size seed <<<"$spec"
+for entry in "${listings[@]}"; do
+  read -r name areas size seed <<<"$entry"
   path=$scratch/listings/$name-$areas-$size-$seed.lst
   if [ ! -s "$path" ] || [ "$path" -ot "$root/bench/make_listing.py" ]; then
     echo "making $path" >&2
