@@ -7,20 +7,11 @@
 
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
+#include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
 
 namespace sniplist {
 namespace {
-
-template <typename Action>
-std::string failure_of(Action&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return std::string(failure_text(failure.number()));
-  }
-  return "";
-}
 
 using Call = FakeFileSystem::Call;
 

@@ -19,21 +19,12 @@
 #include "files/file_channels.hpp"
 #include "files/file_names.hpp"
 #include "host/posix_host.hpp"
+#include "tests/support/failure_of.hpp"
 
 namespace sniplist {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Action>
-std::string failure_of(Action&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return std::string(failure_text(failure.number()));
-  }
-  return "";
-}
 
 // A fresh directory that the test runs in; the old current directory comes back afterwards.
 class TempDir {
