@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -184,6 +185,20 @@ std::string scratch_directory() {
 
 }  // namespace
 
+// The last line of the output when it is a failure report line ("... in module SNIPLIST at
+// address XXXX:XXXX" and CR LF, followed on a terminal only by the cursor shown again and the
+// colours reset), else "".
+static std::string last_line_if_report(std::string_view shown) {
+  static const std::regex kReport(".* in module SNIPLIST at address [0-9A-F]{4}:[0-9A-F]{4}");
+  constexpr std::string_view kGivenBack = "\x1b[?25h\x1b[0m";
+  if (shown.ends_with(kGivenBack)) shown.remove_suffix(kGivenBack.size());
+  if (!shown.ends_with("\r\n")) return "";
+  shown.remove_suffix(2);
+  const std::size_t start = shown.rfind("\r\n");
+  const std::string line(shown.substr(start == std::string_view::npos ? 0 : start + 2));
+  return std::regex_match(line, kReport) ? line : "";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size) {
   const std::string data(reinterpret_cast<const char*>(raw), size);
   home();
@@ -227,6 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   }
 
   const std::string& shown = terminal.written();
+  // A failure report is the last line written (no key prompt here); a title or an entry that
+  // happens to hold the same words is no report.
+  const std::string report = last_line_if_report(shown);
   const char* text = nullptr;
   switch (expected.outcome) {
     case Outcome::CannotFind:
@@ -246,9 +264,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
       break;
   }
   if (shown.find(text) == std::string::npos) violated(std::string("the run did not show: ") + text);
-  if (expected.outcome != Outcome::PastEnd && expected.outcome != Outcome::TooLong &&
-      shown.find(" in module SNIPLIST at address ") != std::string::npos) {
+  const bool should_fail =
+      expected.outcome == Outcome::PastEnd || expected.outcome == Outcome::TooLong;
+  if (!should_fail && !report.empty()) {
     violated("a failure report on a run that should not fail");
+  }
+  if (should_fail && !report.starts_with(text)) {
+    violated("the run did not end with its failure report: " + std::string(text));
   }
   return 0;
 }
