@@ -298,6 +298,15 @@ void FileChannels::write_out(int channel, Channel& open, std::string_view bytes)
   throw Failure(write_failure(stored.error));
 }
 
+void FileChannels::flush(int channel, CallSite site) {
+  as_step(site, [&] {
+    Channel& open = open_channel(channel);
+    if (open.mode != OpenMode::Read) {
+      flush(channel, open);
+    }
+  });
+}
+
 void FileChannels::release(int channel) {
   std::unique_ptr<Channel>& open = channels_[static_cast<std::size_t>(channel)];
   if (spare_buffer_.empty() && !open->buffer.empty()) {

@@ -41,6 +41,8 @@ class FileChannels {
   void write_number_line(int channel, float value, CallSite site = CallSite::here());
   // The reading side of a channel open for reading ("Bad file mode" otherwise).
   ReadChannel& reader(int channel, CallSite site = CallSite::here());
+  // Writes out what the channel's buffer holds; the channel stays open.
+  void flush(int channel, CallSite site = CallSite::here());
   // Writes out the buffer, then closes. A channel that is not open: nothing happens.
   void close(int channel, CallSite site = CallSite::here());
   void close_all(CallSite site = CallSite::here());

@@ -80,6 +80,9 @@ float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& c
     listing.read_line();  // the line under the title
 
     if (!copy_entries(listing, channels)) {
+      // The last area file stays open for the clean-up, but what it holds is written out now:
+      // a full disk is reported here, not after the completion report has said all is done.
+      channels.flush(kAreaChannel);
       return naming.area_count();
     }
     channels.write_line(kAreaChannel, kRuleLine);

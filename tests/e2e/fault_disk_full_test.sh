@@ -35,16 +35,16 @@ for limit in $limits; do
   check "$label: listing unchanged" cmp -s "$dir/SWEEP.LST" "$E2E_DIR/sweep.orig"
 done
 
-# The last area the first too big, but smaller than the write buffer: the limit is met when
-# the clean-up closes it, after the completion report.
+# The last area the first too big, but smaller than the write buffer: the limit is met when the
+# split writes it out at the listing's end, so the report comes and no completion report.
 dir=$(new_case_dir)
 fault_listing "$dir/LAST.LST" 10 100 3000
 cp "$dir/LAST.LST" "$E2E_DIR/last.orig"
 (cd "$dir" && fault_exec --fsize 50000 -- "$SNIPLIST_BIN" LAST.LST </dev/null 2>/dev/null) |
   cat >"$E2E_DIR/out"
 result=$(fault_check limit "$dir" "$dir/LAST.LST" 50000) && pass || fail "last area: area files ($result)"
-check "last area: completion report, then Disk full" eval \
-  'tr -d "\r\n" <"$E2E_DIR/out" | LC_ALL=C grep -a "areas in the file\..*Disk full in module SNIPLIST" >/dev/null'
+check "last area: Disk full reported" grep -qa "Disk full in module SNIPLIST at address " "$E2E_DIR/out"
+check "last area: no completion report" eval '! grep -qa "areas in the file" "$E2E_DIR/out"'
 check "last area: listing unchanged" cmp -s "$dir/LAST.LST" "$E2E_DIR/last.orig"
 
 # On a terminal: the report, the key prompt, and the terminal as it was.

@@ -196,8 +196,8 @@ check "a line of 32768 bytes: AREA1.TXT" cmp "$dir/AREA1.TXT" "$E2E_DIR/expected
 
 # --- A full medium (a file size limit): "Disk full", and the area file keeps what was stored.
 # Area files are written through a large buffer: an area bigger than it meets the limit while
-# it is copied; a small last area meets it when the clean-up closes the file, after the
-# completion report.
+# it is copied; a small last area meets it when the split writes it out at the listing's end,
+# before any completion report.
 # big_listing FILE ENTRIES: one area of ENTRIES entry lines of 60 bytes.
 big_listing() {
   "$E2E_PYTHON" -S -c 'import sys
@@ -214,12 +214,7 @@ for entries in 20000 300; do
   (cd "$dir" && ulimit -f 8 && trap '' XFSZ && exec "$SNIPLIST_BIN" big.lst </dev/null \
     >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
   expect_status "$label" 0
-  if [ "$entries" -gt 10000 ]; then
-    expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "Disk full"
-  else
-    expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" completion BIG.LST \
-      report "Disk full"
-  fi
+  expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "Disk full"
   size=$(stat -c %s "$dir/AREA1.TXT")
   if [ "$size" -le 8192 ]; then pass; else fail "$label: AREA1.TXT has $size bytes"; fi
   check "$label: AREA1.TXT keeps the start of the area" \

@@ -146,6 +146,15 @@ TEST_F(AreaSplitterTest, DiskFullKeepsEarlierAreasWhole) {
   EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), area_file({"a", {"1"}}, true));
 }
 
+TEST_F(AreaSplitterTest, DiskFullInTheLastAreaIsReportedByTheSplit) {
+  // scratch, area 1, scratch, then area 2 (the last, still open when the listing ends)
+  files_.fail_write(4, HostError::NoSpace, 5);
+  EXPECT_EQ(split(listing_of({{"a", {"1"}}, {"b", {"2"}}})), FailureNumber::DiskFull);
+  EXPECT_EQ(count_, 0.0F);  // split_areas never returned: no completion report follows
+  EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), area_file({"a", {"1"}}, true));
+  EXPECT_EQ(files_.bytes("/run/AREA2.TXT"), area_file({"b", {"2"}}, false).substr(0, 5));
+}
+
 TEST_F(AreaSplitterTest, ListingThatIsAnAreaFileIsAlreadyOpen) {
   files_.add_file("/run/AREA1.TXT", listing_of({{"a", {"1"}}}));
   const std::string before = files_.bytes("/run/AREA1.TXT");
