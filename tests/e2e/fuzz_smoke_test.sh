@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each briefly (SNIPLIST_FUZZ_SECONDS, default 20 s):
+# Builds the fuzz targets with clang and runs each briefly (SNIPLIST_FUZZ_SECONDS, default 30 s):
 # any property broken or crash fails the test. Skipped (77) without clang and libFuzzer.
 set -euo pipefail
 source="${SNIPLIST_SOURCE:?SNIPLIST_SOURCE must name the source tree}"
@@ -17,4 +17,4 @@ if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null;
   exit 77
 fi
 
-SNIPLIST_FUZZ_BUILD="$source/build/fuzz-smoke" "$source/scripts/fuzz.sh" "${SNIPLIST_FUZZ_SECONDS:-20}"
+SNIPLIST_FUZZ_BUILD="$source/build/fuzz-smoke" "$source/scripts/fuzz.sh" "${SNIPLIST_FUZZ_SECONDS:-30}"
