@@ -23,6 +23,7 @@
 #include "host/file_system.hpp"
 #include "host/posix_host.hpp"
 #include "splitter/listing_reader.hpp"
+#include "tests/support/chunked_file.hpp"
 
 namespace sniplist {
 namespace {
@@ -60,46 +61,11 @@ const std::string& listing_bytes() {
   return bytes;
 }
 
-// Hands out the bytes in whole blocks, as a read from the page cache does, for nothing but
-// the copy into the reader's buffer.
-class MemoryFile final : public FileSystem {
- public:
-  explicit MemoryFile(std::string_view bytes) : bytes_(bytes) {}
-
-  std::optional<std::string> current_directory() override { return "/"; }
-  HostResult<std::vector<std::string>> list_directory(const std::string&) override {
-    return {{}, HostError::Other};
-  }
-  EntryInfo stat(const std::string&) override { return {}; }
-  HostResult<HostHandle> open(const std::string&, HostOpen, HostLinks) override {
-    return {{}, HostError::Other};
-  }
-  HostResult<std::size_t> read(HostHandle, std::span<char> into) override {
-    const std::size_t count = std::min(into.size(), bytes_.size() - at_);
-    std::memcpy(into.data(), bytes_.data() + at_, count);
-    at_ += count;
-    return {count};
-  }
-  HostResult<std::size_t> write(HostHandle, std::span<const char>) override {
-    return {{}, HostError::Other};
-  }
-  HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
-  HostError seek(HostHandle, std::uint64_t) override { return HostError::Other; }
-  HostError truncate(HostHandle, std::uint64_t) override { return HostError::Other; }
-  EntryInfo identify(HostHandle) override { return {}; }
-  HostError close(HostHandle) override { return HostError::None; }
-  HostError remove(const std::string&) override { return HostError::Other; }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
-
 void BM_ListingReader(benchmark::State& state) {
   const std::string& bytes = listing_bytes();
   std::size_t lines = 0;
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    ChunkedFile file(bytes);
     ReadChannel channel(file, 0);
     ListingReader reader(channel);
     while (!reader.at_end()) {
@@ -116,7 +82,7 @@ BENCHMARK(BM_ListingReader)->Unit(benchmark::kMillisecond);
 void BM_ListingReaderRuns(benchmark::State& state) {
   const std::string& bytes = listing_bytes();
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    ChunkedFile file(bytes);
     ReadChannel channel(file, 0);
     ListingReader reader(channel);
     for (;;) {
@@ -222,7 +188,7 @@ void BM_CopyLoop(benchmark::State& state) {
   ScratchDirectory scratch;
   const std::unique_ptr<FileSystem> files = make_posix_file_system();
   for (auto _ : state) {
-    MemoryFile file(bytes);
+    ChunkedFile file(bytes);
     ReadChannel channel(file, 0);
     ListingReader reader(channel);
     FileChannels channels(*files);

@@ -20,46 +20,9 @@
 #include "fuzz/byte_rules.hpp"
 #include "host/file_system.hpp"
 #include "splitter/listing_reader.hpp"
+#include "tests/support/chunked_file.hpp"
 
 namespace {
-
-using sniplist::EntryInfo;
-using sniplist::HostError;
-using sniplist::HostHandle;
-using sniplist::HostLinks;
-using sniplist::HostOpen;
-using sniplist::HostResult;
-
-// One file behind handle 3, handed out `chunk` bytes per read at most.
-class ChunkedFile final : public sniplist::FileSystem {
- public:
-  ChunkedFile(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-
-  std::optional<std::string> current_directory() override { return "/"; }
-  HostResult<std::vector<std::string>> list_directory(const std::string&) override { return {}; }
-  EntryInfo stat(const std::string&) override { return {}; }
-  HostResult<HostHandle> open(const std::string&, HostOpen, HostLinks) override { return {3}; }
-  HostResult<std::size_t> read(HostHandle, std::span<char> into) override {
-    const std::size_t take = std::min({into.size(), chunk_, bytes_.size() - at_});
-    std::memcpy(into.data(), bytes_.data() + at_, take);
-    at_ += take;
-    return {take};
-  }
-  HostResult<std::size_t> write(HostHandle, std::span<const char>) override {
-    std::abort();  // the reader never writes
-  }
-  HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
-  HostError seek(HostHandle, std::uint64_t) override { std::abort(); }
-  HostError truncate(HostHandle, std::uint64_t) override { std::abort(); }
-  EntryInfo identify(HostHandle) override { return {}; }
-  HostError close(HostHandle) override { return HostError::None; }
-  HostError remove(const std::string&) override { std::abort(); }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
 
 // The data with NUL, CR and LF taken out: what the lines must hold in order, apart from the
 // CR and LF bytes a line keeps.
@@ -85,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   const std::string_view data(reinterpret_cast<const char*>(raw + 2), size - 2);
   const std::string_view before_end = data.substr(0, std::min(data.find('\x1A'), data.size()));
 
-  ChunkedFile file(data, chunk);
+  sniplist::ChunkedFile file(data, chunk);
   sniplist::ReadChannel channel(file, 3);
   sniplist::ListingReader reader(channel);
   const sniplist_fuzz::Lines expected = sniplist_fuzz::lines_of(data);

@@ -13,45 +13,10 @@
 #include "host/file_system.hpp"
 #include "splitter/listing_reader.hpp"
 #include "splitter/reference_reader.hpp"
+#include "tests/support/chunked_file.hpp"
 
 namespace sniplist {
 namespace {
-
-// One file whose reads hand out at most `chunk` bytes each, so that every position in the file
-// can become a block boundary for the buffered reader. Only reading is needed.
-class ChunkedFile final : public FileSystem {
- public:
-  ChunkedFile(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
-
-  std::optional<std::string> current_directory() override { return "/"; }
-  HostResult<std::vector<std::string>> list_directory(const std::string&) override {
-    return {{}, HostError::Other};
-  }
-  EntryInfo stat(const std::string&) override { return {}; }
-  HostResult<HostHandle> open(const std::string&, HostOpen, HostLinks) override {
-    return {{}, HostError::Other};
-  }
-  HostResult<std::size_t> read(HostHandle, std::span<char> into) override {
-    const std::size_t count = std::min({into.size(), chunk_, bytes_.size() - at_});
-    std::copy_n(bytes_.data() + at_, count, into.data());
-    at_ += count;
-    return {count};
-  }
-  HostResult<std::size_t> write(HostHandle, std::span<const char>) override {
-    return {{}, HostError::Other};
-  }
-  HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
-  HostError seek(HostHandle, std::uint64_t) override { return HostError::Other; }
-  HostError truncate(HostHandle, std::uint64_t) override { return HostError::Other; }
-  EntryInfo identify(HostHandle) override { return {}; }
-  HostError close(HostHandle) override { return HostError::None; }
-  HostError remove(const std::string&) override { return HostError::Other; }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
 
 // What one step gave: a line, an end-of-file answer, or the failure it raised.
 std::string outcome_of_read(auto& reader) {
