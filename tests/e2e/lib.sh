@@ -8,7 +8,10 @@ export LC_ALL=C.UTF-8  # listings and area files hold code page 437 bytes: compa
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SCREEN_PY="$E2E_HERE/screen.py"
 E2E_DIR=$(mktemp -d)
-E2E_TMUX_SOCKET="sniplist-e2e-$$"
+# Each tmux_start gets a server of its own: a new session on the socket of a server that is
+# still shutting down fails with "server exited unexpectedly".
+E2E_TMUX_RUNS=0
+E2E_TMUX_SOCKET="sniplist-e2e-$$-0"
 cleanup_e2e() {
   # A lock holder left by a script that stopped early would keep ctest waiting on its output.
   if [ -n "${locker:-}" ]; then kill "$locker" 2>/dev/null || true; fi
@@ -150,6 +153,8 @@ tmux_start() {
   [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
   rm -f "$TMUX_STATUS" "$TMUX_PID" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  E2E_TMUX_RUNS=$((E2E_TMUX_RUNS + 1))
+  E2E_TMUX_SOCKET="sniplist-e2e-$$-$E2E_TMUX_RUNS"
   local inner
   inner="${tmux_delay:+sleep $tmux_delay; }echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
