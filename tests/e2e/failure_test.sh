@@ -135,10 +135,11 @@ done
 # Keys typed before the prompt do not answer it: they are discarded and the prompt waits.
 dir=$(new_case_dir)
 eight_lines "$dir/short.lst"
-tmux_delay=0.5
+tmux_gated=1
 tmux_start "$dir" 80 25 short.lst
+tmux_gated=""
 tmux_keys a b c Enter
-tmux_delay=""
+tmux_open_gate
 tmux_wait_text "Hit any key to return to system"
 sleep 0.3
 if tmux_running; then pass; else fail "keys typed ahead answered the prompt"; fi

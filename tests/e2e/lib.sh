@@ -132,11 +132,12 @@ require_tmux() {
 }
 
 # Settings for the next tmux_start: standard input and output of the program (files, or empty
-# for the pane's terminal) and a delay in seconds before it starts (keys sent meanwhile wait in
-# the terminal's input queue).
+# for the pane's terminal), and whether it waits for tmux_open_gate before it starts (keys sent
+# meanwhile wait in the terminal's input queue).
 tmux_stdin=""
 tmux_stdout=""
-tmux_delay=""
+tmux_gated=""
+TMUX_GATE="$E2E_DIR/pane.gate"
 TMUX_STATUS="$E2E_DIR/pane.status"
 TMUX_PID="$E2E_DIR/pane.pid"
 
@@ -151,12 +152,14 @@ tmux_start() {
   for arg in "$@"; do quoted+=" $(printf '%q' "$arg")"; done
   [ -n "$tmux_stdin" ] && redirect+=" <$(printf '%q' "$tmux_stdin")"
   [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
-  rm -f "$TMUX_STATUS" "$TMUX_PID" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  rm -f "$TMUX_STATUS" "$TMUX_PID" "$TMUX_GATE" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
   E2E_TMUX_RUNS=$((E2E_TMUX_RUNS + 1))
   E2E_TMUX_SOCKET="sniplist-e2e-$$-$E2E_TMUX_RUNS"
   local inner
-  inner="${tmux_delay:+sleep $tmux_delay; }echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
+  local gate=""
+  [ -n "$tmux_gated" ] && gate="while [ ! -e $(printf '%q' "$TMUX_GATE") ]; do sleep 0.02; done; "
+  inner="${gate}echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
     -y "$rows" "stty -g >$(printf '%q' "$E2E_DIR/stty.before"); cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
 $(printf '%q' "$SNIPLIST_BIN")$quoted$redirect; s=\$?; stty -g >$(printf '%q' "$E2E_DIR/stty.after"); \
@@ -203,6 +206,9 @@ tmux_pid() {
   done
   return 1
 }
+
+# Lets a program started with tmux_gated=1 begin.
+tmux_open_gate() { : >"$TMUX_GATE"; }
 
 tmux_keys() { tmux -L "$E2E_TMUX_SOCKET" send-keys "$@"; }
 
