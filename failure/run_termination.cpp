@@ -16,11 +16,14 @@ RunTermination::RunTermination(Host& host)
       input_redirected_(!host.keyboard.is_terminal()),
       output_redirected_(!host.terminal.is_terminal()) {
   host_.signals.hold();
+  if (!input_redirected_ && !output_redirected_) {
+    host_.keyboard.hold_echo();
+  }
 }
 
 RunTermination::~RunTermination() {
   if (!released_) {
-    host_.signals.release();
+    give_back();
   }
 }
 
@@ -47,8 +50,7 @@ int RunTermination::finish(FileChannels& channels, TextConsole& console,
     key_prompt();
   }
   console.restore(failure ? CursorPlacement::Unchanged : CursorPlacement::OutputPosition);
-  host_.signals.release();
-  released_ = true;
+  give_back();
   return 0;
 }
 
@@ -62,9 +64,14 @@ void RunTermination::stop(FileChannels& channels, TextConsole& console, int sign
     }
   }
   console.restore(CursorPlacement::OutputPosition);
+  give_back();
+  host_.signals.end_by(signal_number);
+}
+
+void RunTermination::give_back() {
+  host_.keyboard.release_echo();
   host_.signals.release();
   released_ = true;
-  host_.signals.end_by(signal_number);
 }
 
 void RunTermination::key_prompt() {

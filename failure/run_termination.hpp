@@ -1,6 +1,6 @@
 // How every run ends, after a normal end and after a failure report alike: close every channel,
 // the key prompt when a failure ended the run at a console, the console given back, the break
-// keys put back, exit status 0.
+// keys and the terminal's echo put back, exit status 0.
 #pragma once
 
 #include <optional>
@@ -14,7 +14,8 @@ namespace sniplist {
 
 class RunTermination {
  public:
-  // Notes the redirection flags and holds the break keys for the run.
+  // Notes the redirection flags and holds the break keys for the run, and the echo of typed
+  // keys when the picture and the keyboard are one terminal.
   explicit RunTermination(Host& host);
   ~RunTermination();
   RunTermination(const RunTermination&) = delete;
@@ -34,6 +35,8 @@ class RunTermination {
 
  private:
   void key_prompt();
+  // The terminal's echo and the break keys as they were before the run.
+  void give_back();
 
   Host& host_;
   bool input_redirected_;

@@ -43,6 +43,8 @@ class NoKeyboard final : public sniplist::Keyboard {
   bool is_terminal() const override { return false; }
   void discard_typed_ahead() override {}
   void wait_for_key() override {}
+  void hold_echo() override {}
+  void release_echo() override {}
 };
 
 class NoSignals final : public sniplist::Signals {

@@ -72,6 +72,28 @@ class PosixKeyboard final : public Keyboard {
 
   void discard_typed_ahead() override { ::tcflush(STDIN_FILENO, TCIFLUSH); }
 
+  void hold_echo() override {
+    if (echo_held_ || !in_foreground() || ::tcgetattr(STDIN_FILENO, &before_hold_) != 0) {
+      return;
+    }
+    termios quiet = before_hold_;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    quiet.c_lflag |= NOFLSH;
+    echo_held_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+  }
+
+  void release_echo() override {
+    if (!echo_held_) {
+      return;
+    }
+    echo_held_ = false;
+    // Moved to the background meanwhile (Ctrl-Z, bg): the shell owns the settings now, and
+    // changing them would stop this process with SIGTTOU.
+    if (in_foreground()) {
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &before_hold_);
+    }
+  }
+
   void wait_for_key() override {
     TerminalModeGuard guard(STDIN_FILENO);
     if (guard.saved()) {
@@ -99,6 +121,10 @@ class PosixKeyboard final : public Keyboard {
   }
 
  private:
+  static bool in_foreground() {
+    return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+  }
+
   // The rest of one key's escape sequence arrives together with its ESC; take whatever follows
   // within a moment so that it does not linger as typed-ahead input.
   static void drain_escape_sequence() {
@@ -110,6 +136,9 @@ class PosixKeyboard final : public Keyboard {
       }
     }
   }
+
+  termios before_hold_{};
+  bool echo_held_ = false;
 };
 
 extern "C" void record_stop_request(int signal_number) { g_stop_signal = signal_number; }

@@ -179,6 +179,33 @@ if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
   fail "SIGTERM during the prompt: terminal settings not put back"
 fi
 
+# Keys typed while a run paints its screen stay off it: echoed, fourteen Enters would scroll the
+# whole picture up and the rows redrawn later would stand out of line. The run is held (SIGSTOP)
+# while tmux types, so the keys surely arrive in the middle of it; the listing ends after a
+# title, so the run ends at the prompt, on a screen that is not cleared.
+dir=$(new_case_dir)
+{
+  printf 'header\r\n%.0s' 1 2 3 4 5 6 7 8
+  for i in $(seq 1 4000); do printf -- '----------\r\nArea %d\r\n===\r\nFILE%d.ZIP\r\n' "$i" "$i"; done
+  printf -- '----------\r\nLast title\r\n'
+} >"$dir/TYPED.LST"
+tmux_start "$dir" 80 25 TYPED.LST
+tmux_wait_text "Writing AREA"
+pid=$(tmux_pid)
+kill -STOP "$pid"
+if tmux_running; then pass; else fail "keys during a run: the run ended before it could be held"; fi
+tmux_keys h e l l o C-c x y z
+for i in $(seq 1 14); do tmux_keys Enter; done
+kill -CONT "$pid"
+tmux_wait_text "Hit any key to return to system"
+expect_screen "keys typed during a run" 25 --running banner listing "$dir/TYPED.LST" TYPED.LST prompt-wait
+tmux_keys q
+tmux_wait_end
+expect_status "keys typed during a run" 0
+if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
+  fail "keys typed during a run: terminal settings not put back"
+fi
+
 # One end redirected: the report is shown, no prompt, no wait.
 for end in stdin stdout; do
   dir=$(new_case_dir)
