@@ -47,6 +47,19 @@ DirectoryIndex::Found DirectoryIndex::find(FileSystem& files, const std::string&
   return Found{hit->second.front(), true, true};
 }
 
+DirectoryIndex::All DirectoryIndex::find_all(FileSystem& files, const std::string& directory,
+                                             const std::string& component) {
+  Directory* index = current(files, directory);
+  if (index == nullptr) {
+    return All{{}, false};
+  }
+  const auto hit = index->entries.find(component);
+  if (hit == index->entries.end()) {
+    return All{};
+  }
+  return All{hit->second, true};
+}
+
 // Our own change is applied to the index, which then takes the directory's new stamp. A change
 // by another program at the very same moment would go unseen until the directory changes again;
 // the files the program makes are its own, so that is the price of not reading the directory

@@ -24,6 +24,13 @@ class DirectoryIndex {
   // byte order whose 8+3 form equals it. The caller has already tried the exact bytes.
   Found find(FileSystem& files, const std::string& directory, const std::string& component);
 
+  struct All {
+    std::vector<std::string> entries;  // in byte order
+    bool listed = true;                // false when the directory could not be read
+  };
+  // Every entry of `directory` whose 8+3 form equals `component`: what a delete removes.
+  All find_all(FileSystem& files, const std::string& directory, const std::string& component);
+
   // The program's own changes, so that they do not force the directory to be read again.
   void note_created(FileSystem& files, const std::string& directory, const std::string& entry);
   void note_removed(FileSystem& files, const std::string& directory, const std::string& entry);

@@ -309,7 +309,7 @@ std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
     return {};
   }
   const NameComponent& last = name.components.back();
-  if (last.exact || !has_wildcard(last.text)) {
+  if (last.exact) {
     HostPath found = find_on_host(name, files, index);
     if (!found.exists) {
       return {};
@@ -317,14 +317,31 @@ std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
     return {std::move(found.path)};
   }
   const std::string directory = walk_directories(name, name.components.size() - 1, files, index);
-  HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   std::vector<std::string> entries;
-  for (const std::string& entry : listing.value) {
-    if (wildcard_matches(last.text, dos_component(entry))) {
-      entries.push_back(entry);
+  bool listed = true;
+  if (!has_wildcard(last.text) && index != nullptr) {
+    DirectoryIndex::All all = index->find_all(files, directory, last.text);
+    entries = std::move(all.entries);
+    listed = all.listed;
+  } else {
+    // Without wildcards every entry whose 8+3 form is the name matches, not only the one an
+    // open would pick: AREA1.TXT and area1.txt are both that name, and both go.
+    HostResult<std::vector<std::string>> listing = files.list_directory(directory);
+    listed = listing.ok();
+    for (std::string& entry : listing.value) {
+      if (wildcard_matches(last.text, dos_component(entry))) {
+        entries.push_back(std::move(entry));
+      }
+    }
+    std::sort(entries.begin(), entries.end());
+  }
+  if (!listed && !has_wildcard(last.text)) {
+    // A directory that may be searched but not read: only the name's own bytes can be found.
+    const EntryInfo own = files.stat(join(directory, last.text));
+    if (own.kind != EntryKind::Missing || own.is_link) {
+      entries = {last.text};
     }
   }
-  std::sort(entries.begin(), entries.end());
   std::vector<std::string> paths;
   paths.reserve(entries.size());
   for (const std::string& entry : entries) {

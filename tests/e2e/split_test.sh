@@ -105,6 +105,16 @@ echo "old scratch" >"$dir/temp.\$\$\$"
 run_stream "$dir" "$E2E_DIR/out" two.lst
 expect_areas "leftover temp.\$\$\$" "$dir" "$dir/two.lst"
 
+# Old area files under two spellings of one name are both cleared away: area 1 is written to
+# AREA1.TXT, not into whichever of them the lookup would pick.
+dir=$(new_case_dir)
+listing_of "$dir/two.lst" "Area one|===|A1" "Area two|===|B1"
+echo "from an earlier run" >"$dir/AREA1.TXT"
+echo "from another earlier run" >"$dir/area1.txt"
+echo "and another" >"$dir/Area2.txt"
+run_stream "$dir" "$E2E_DIR/out" two.lst
+expect_areas "leftover files in two cases" "$dir" "$dir/two.lst"
+
 # --- Area files that cannot be written: the run ends before anything is written to them ------
 # "setup|failure text|scene after the banner" (the listing's one area is "Area one").
 blocked_cases=(

@@ -341,6 +341,35 @@ TEST_F(FileChannelsTest, RemoveDeletesOrdinaryMatchesInByteOrder) {
   EXPECT_TRUE(files_.has("/run/keep.lst"));
 }
 
+// Every spelling of the name goes, not only the one an open would pick: otherwise the next open
+// for writing would find the one left over and write area 1 into area1.txt.
+TEST_F(FileChannelsTest, RemoveWithoutWildcardsDeletesEveryCaseOfTheName) {
+  files_.add_file("/run/AREA1.TXT", "old run");
+  files_.add_file("/run/area1.txt", "older run");
+  files_.add_file("/run/Area1.Txt");
+  files_.add_file("/run/AREA10.TXT");
+  EXPECT_TRUE(channels_.exists("AREA1.TXT"));  // read into the directory index first
+  channels_.remove("area1.txt");
+  EXPECT_FALSE(files_.has("/run/AREA1.TXT"));
+  EXPECT_FALSE(files_.has("/run/area1.txt"));
+  EXPECT_FALSE(files_.has("/run/Area1.Txt"));
+  EXPECT_TRUE(files_.has("/run/AREA10.TXT"));
+  channels_.open("AREA1.TXT", 2, OpenMode::Write);
+  channels_.close(2);
+  EXPECT_TRUE(files_.has("/run/AREA1.TXT"));
+}
+
+// A directory that may be searched but not read: only the name's own bytes can be found.
+TEST_F(FileChannelsTest, RemoveInUnreadableDirectoryFindsTheExactName) {
+  files_.add_file("/run/X.TXT");
+  files_.add_file("/run/y.txt");
+  files_.fail(Call::ListDirectory, "/run", HostError::AccessDenied);
+  channels_.remove("x.txt");
+  EXPECT_FALSE(files_.has("/run/X.TXT"));
+  EXPECT_EQ(failure_of([&] { channels_.remove("Y.TXT"); }), "File not found");
+  EXPECT_TRUE(files_.has("/run/y.txt"));
+}
+
 TEST_F(FileChannelsTest, RemoveFindingNothingIsFileNotFound) {
   files_.add_directory("/run/DIR.TXT");
   for (const char* name : {"NONE.TXT", "NONE*.TXT", "NODIR\\X.TXT", "DIR.TXT", "D:\\X.TXT"}) {

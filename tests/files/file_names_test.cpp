@@ -236,6 +236,8 @@ TEST_F(LookupTest, WildcardMatchesInByteOrderOfEntries) {
   // Without an extension in the pattern only names without one match.
   EXPECT_TRUE(matches("AREA*").empty());
   EXPECT_EQ(matches("area1.txt"), (std::vector<std::string>{"/work/AREA1.TXT"}));
+  files_.add_file("/work/Area1.txt");
+  EXPECT_EQ(matches("area1.txt"), (std::vector<std::string>{"/work/AREA1.TXT", "/work/Area1.txt"}));
 }
 
 }  // namespace
