@@ -23,6 +23,13 @@ void show_cannot_find(std::string_view input_name, TextConsole& console) {
 Presence probe_input(std::string_view input_name, FileChannels& channels, TextConsole& console) {
   // Asked before the append creates it, so that only a file the probe made is deleted again.
   const bool existed = channels.exists(input_name);
+  if (!existed && channels.is_dangling_link(input_name)) {
+    // The append would create an empty file at the link's far end, and the delete would then
+    // remove the link, which was there before, and keep the file it made. Nothing is there to
+    // read either way.
+    show_cannot_find(input_name, console);
+    return Presence::Missing;
+  }
   channels.open(input_name, kListingChannel, OpenMode::Append, LinkRule::Follow);
   channels.close_all();
   channels.open(input_name, kListingChannel, OpenMode::Read, LinkRule::Follow);

@@ -425,18 +425,27 @@ void FileChannels::remove_here(std::string_view name) {
   }
 }
 
-bool FileChannels::exists(std::string_view name) {
+std::optional<EntryInfo> FileChannels::entry_of(std::string_view name) {
   HostPath host;
   try {
     host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_, &index_);
   } catch (const Failure&) {
-    return false;  // a name that breaks the rules, or a missing directory, names no file
+    return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
   }
   if (!host.exists) {
-    return false;
+    return std::nullopt;
   }
-  const EntryKind kind = files_.stat(host.path).kind;
-  return kind != EntryKind::Missing && kind != EntryKind::Directory;
+  return files_.stat(host.path);
+}
+
+bool FileChannels::exists(std::string_view name) {
+  const std::optional<EntryInfo> entry = entry_of(name);
+  return entry && entry->kind != EntryKind::Missing && entry->kind != EntryKind::Directory;
+}
+
+bool FileChannels::is_dangling_link(std::string_view name) {
+  const std::optional<EntryInfo> entry = entry_of(name);
+  return entry && entry->is_link && entry->kind == EntryKind::Missing;
 }
 
 }  // namespace sniplist

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,14 @@ class FileChannels {
   // Whether the name names an existing file now. False, not a failure, when the name breaks
   // the rules or its directory is missing: the open that follows reports those.
   bool exists(std::string_view name);
+  // Whether the name is a symbolic link to nothing: opening it to write would create the file
+  // at the link's far end.
+  bool is_dangling_link(std::string_view name);
 
  private:
   struct Channel;
+  // What the name finds on the host; nothing when it finds no entry or breaks the rules.
+  std::optional<EntryInfo> entry_of(std::string_view name);
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
   void flush(int channel, Channel& open);

@@ -13,6 +13,7 @@ cannot_find_cases=(
   'none|missing file.lst|MISSING FILE.LST'
   'empty|empty.lst|EMPTY.LST'
   'eof|eof.lst|EOF.LST'
+  'dangling|link.lst|LINK.LST'
 )
 for case in "${cannot_find_cases[@]}"; do
   IFS='|' read -r setup arg name <<<"$case"
@@ -21,14 +22,20 @@ for case in "${cannot_find_cases[@]}"; do
   case $setup in
     empty) : >"$dir/$arg" ;;
     eof) printf '\032%s\r\n' 1 2 3 4 5 6 7 8 ---------- Title = entry >"$dir/$arg" ;;
+    dangling) ln -s gone.lst "$dir/$arg" ;;  # a link to a file that is not there
   esac
-  [ "$setup" != none ] && cp -p "$dir/$arg" "$E2E_DIR/orig"
+  case $setup in empty | eof) cp -p "$dir/$arg" "$E2E_DIR/orig" ;; esac
   run_stream "$dir" "$E2E_DIR/out" "$arg"
   expect_status "$label" 0
   expect_stream "$label" "$E2E_DIR/out" banner cannot-find "$name"
   if [ "$setup" = none ]; then
     # The probe created the file to find out; it deletes it again.
     if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$label: left $(ls -A "$dir")"; fi
+  elif [ "$setup" = dangling ]; then
+    # The link stays, and no file is made at its far end.
+    if [ "$(readlink "$dir/$arg")" = gone.lst ] && [ "$(ls -A "$dir")" = "$arg" ]; then pass; else
+      fail "$label: left $(ls -A "$dir")"
+    fi
   else
     check "$label: file unchanged" cmp -s "$dir/$arg" "$E2E_DIR/orig"
     if [ "$(ls -A "$dir")" = "$arg" ]; then pass; else fail "$label: left $(ls -A "$dir")"; fi

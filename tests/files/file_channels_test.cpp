@@ -414,6 +414,18 @@ TEST_F(FileChannelsTest, ExistsOnlyForFiles) {
   EXPECT_FALSE(channels_.exists("*.$$$"));
 }
 
+TEST_F(FileChannelsTest, DanglingLinkIsNoFileButALink) {
+  files_.add_file("/run/target.lst");
+  files_.add_link("/run/good.lst", "/run/target.lst");
+  files_.add_link("/run/gone.lst", "/run/missing.lst");
+  EXPECT_TRUE(channels_.exists("GOOD.LST"));
+  EXPECT_FALSE(channels_.is_dangling_link("GOOD.LST"));
+  EXPECT_FALSE(channels_.exists("GONE.LST"));
+  EXPECT_TRUE(channels_.is_dangling_link("GONE.LST"));
+  EXPECT_FALSE(channels_.is_dangling_link("MISSING.LST"));
+  EXPECT_FALSE(channels_.is_dangling_link("A.B.C"));
+}
+
 }  // namespace
 }  // namespace sniplist
 
