@@ -319,13 +319,13 @@ std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
   const std::string directory = walk_directories(name, name.components.size() - 1, files, index);
   std::vector<std::string> entries;
   bool listed = true;
+  // Every entry whose 8+3 form the pattern matches. Without wildcards that is every spelling of
+  // the name, not only the one an open would pick: AREA1.TXT and area1.txt both go.
   if (!has_wildcard(last.text) && index != nullptr) {
     DirectoryIndex::All all = index->find_all(files, directory, last.text);
     entries = std::move(all.entries);
     listed = all.listed;
   } else {
-    // Without wildcards every entry whose 8+3 form is the name matches, not only the one an
-    // open would pick: AREA1.TXT and area1.txt are both that name, and both go.
     HostResult<std::vector<std::string>> listing = files.list_directory(directory);
     listed = listing.ok();
     for (std::string& entry : listing.value) {

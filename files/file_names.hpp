@@ -52,8 +52,8 @@ struct HostPath {
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr);
 
 // For delete: the host paths of the entries of the last component's directory that match it
-// (wildcards included), in byte order of the entry names. Throws "Path not found" like
-// find_on_host for the directories.
+// (wildcards included; without them, every entry whose 8+3 form is the name), in byte order of
+// the entry names. Throws "Path not found" like find_on_host for the directories.
 std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
                                       DirectoryIndex* index = nullptr);
 
