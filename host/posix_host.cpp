@@ -154,6 +154,9 @@ class PosixSignals final : public Signals {
     ignore(SIGQUIT, saved_quit_);
     // A pipe reader that goes away must not end the run: every area file is still written.
     ignore(SIGPIPE, saved_pipe_);
+    // A file size limit (ulimit -f) must not kill the run either: the write that meets it
+    // fails with EFBIG instead, and the run ends with "Disk full" like on a full disk.
+    ignore(SIGXFSZ, saved_xfsz_);
     catch_stop(SIGTERM, saved_term_);
     catch_stop(SIGHUP, saved_hup_);
   }
@@ -174,6 +177,7 @@ class PosixSignals final : public Signals {
     ::sigaction(SIGINT, &saved_int_, nullptr);
     ::sigaction(SIGQUIT, &saved_quit_, nullptr);
     ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
+    ::sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
     ::sigaction(SIGTERM, &saved_term_, nullptr);
     ::sigaction(SIGHUP, &saved_hup_, nullptr);
   }
@@ -214,6 +218,7 @@ class PosixSignals final : public Signals {
   struct sigaction saved_int_ {};
   struct sigaction saved_quit_ {};
   struct sigaction saved_pipe_ {};
+  struct sigaction saved_xfsz_ {};
   struct sigaction saved_term_ {};
   struct sigaction saved_hup_ {};
 };

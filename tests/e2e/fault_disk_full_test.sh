@@ -47,6 +47,17 @@ check "last area: Disk full reported" grep -qa "Disk full in module SNIPLIST at 
 check "last area: no completion report" eval '! grep -qa "areas in the file" "$E2E_DIR/out"'
 check "last area: listing unchanged" cmp -s "$dir/LAST.LST" "$E2E_DIR/last.orig"
 
+# A limit set the usual way, SIGXFSZ left at its default action: the run still ends with the
+# report and status 0, not killed by the signal, and the area files keep what was stored.
+dir=$(new_case_dir)
+fault_listing "$dir/ULIMIT.LST" 3 100 3000
+status=0
+(cd "$dir" && ulimit -f 64 && exec "$SNIPLIST_BIN" ULIMIT.LST </dev/null >"$E2E_DIR/out" \
+  2>/dev/null) || status=$?
+expect_status "ulimit -f" 0
+result=$(fault_check limit "$dir" "$dir/ULIMIT.LST" 65536) && pass || fail "ulimit -f: area files ($result)"
+check "ulimit -f: Disk full reported" grep -qa "Disk full in module SNIPLIST at address " "$E2E_DIR/out"
+
 # On a terminal: the report, the key prompt, and the terminal as it was.
 require_tmux
 dir=$(new_case_dir)
