@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A full disk at many points of a split (a file size limit, SIGXFSZ ignored, so a write past the
-# limit stores what fits and then fails): "Disk full", every earlier area file whole, the failing
-# one holding exactly what was stored before, the listing unchanged, the terminal given back.
+# A full disk at many points of a split (a file size limit: a write past the limit stores what
+# fits and then fails): "Disk full", every earlier area file whole, the failing one holding
+# exactly what was stored before, the listing unchanged, the terminal given back.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/fault_lib.sh"
