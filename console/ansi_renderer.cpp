@@ -212,7 +212,29 @@ std::string AnsiRenderer::finish(const ScreenModel& model, TerminalSize size) {
   const int rows = std::clamp(size.rows, 0, ScreenModel::kRows);
   const int columns = std::clamp(size.columns, 0, ScreenModel::kColumns);
   if (rows > 0 && columns > 0) {
-    append_cursor_position(out, std::min(model.row(), rows), std::min(model.column(), columns));
+    const int column = std::min(model.column(), columns);
+    if (model.row() <= rows) {
+      append_cursor_position(out, model.row(), column);
+    } else {
+      // The output row lies below a short terminal: scroll the picture up, row by row, and
+      // draw each model row as it comes into view, so that the terminal shows the picture's
+      // last rows and the shell's prompt comes on a row of its own under them.
+      append_cursor_position(out, rows, 1);
+      for (int row = rows + 1; row <= model.row(); ++row) {
+        out += "\r\n";
+        for (int at = 1; at <= columns; ++at) {
+          const Cell& cell = model.cell(row, at);
+          if (cell.attribute != shown_attribute_) append_attribute(out, cell.attribute);
+          out += cp437_glyph(cell.character);
+        }
+        out += '\r';
+      }
+      if (column > 1) {
+        out += "\x1b[";
+        append_number(out, column - 1);
+        out += 'C';
+      }
+    }
   }
   out += "\x1b[?25h\x1b[0m";
   cursor_hidden_ = false;

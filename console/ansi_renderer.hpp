@@ -19,7 +19,8 @@ class AnsiRenderer {
   // The escape sequences that bring the terminal from the last frame to `model`, for a
   // terminal of `size`; empty when nothing visible changed. Hides the cursor on the first frame.
   std::string frame(const ScreenModel& model, TerminalSize size);
-  // The end of the run: the cursor at the model's output position, shown, SGR 0.
+  // The end of the run: the cursor at the model's output position, shown, SGR 0. On a terminal
+  // too short for that row, the picture scrolls up until the row is the terminal's last.
   std::string finish(const ScreenModel& model, TerminalSize size);
 
  private:

@@ -223,6 +223,33 @@ TEST_F(AnsiRendererTest, FinishShowsCursorAtOutputPositionAndResetsColours) {
   EXPECT_EQ(screen_.cell(1, 5).foreground, 39);
 }
 
+// A terminal shorter than the output row: the picture scrolls up so that the cursor stands on a
+// row of its own below it, where the shell's prompt goes, not on the picture's last shown row.
+TEST_F(AnsiRendererTest, FinishBelowAShortTerminalScrollsThePictureUp) {
+  resize({80, 20});
+  screen_ = TerminalScreen(size_);
+  for (int row = 1; row <= 21; ++row) {
+    model_.print("row " + std::to_string(row));
+    model_.line_end();
+  }
+  draw();
+  const std::string bytes = renderer_.finish(model_, size_);
+  screen_.feed(bytes);
+  EXPECT_EQ(screen_.scrolls(), 2);
+  // The terminal shows model rows 3-22: the picture's last rows, the cursor's row under them.
+  for (int row = 1; row <= 19; ++row) {
+    const std::string text = "row " + std::to_string(row + 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      ASSERT_EQ(screen_.cell(row, static_cast<int>(i) + 1).glyph, std::string(1, text[i])) << row;
+    }
+  }
+  EXPECT_EQ(screen_.cell(20, 1).glyph, " ");
+  EXPECT_EQ(screen_.cursor_row(), 20);
+  EXPECT_EQ(screen_.cursor_column(), 1);
+  EXPECT_TRUE(screen_.cursor_visible());
+  EXPECT_EQ(screen_.faults(), std::vector<std::string>{});
+}
+
 struct SizeCase {
   const char* name;
   TerminalSize size;

@@ -32,10 +32,11 @@ expect_stream "sample" "$E2E_DIR/out" banner listing "$sample" 'LISTS\SAMPLE.LST
 expect_no_stderr "sample" "$E2E_DIR/out"
 expect_sample_areas "sample" "$dir"
 
-# Copied into the current directory and named in lower case, on a terminal of either height:
-# the final screen is the completion report with its colours, the cursor shown on row 21.
+# Copied into the current directory and named in lower case, on terminals of several heights:
+# the final screen is the completion report with its colours, the cursor shown on row 21; on a
+# terminal of 20 rows the report has scrolled up one row, so the cursor has a row of its own.
 require_tmux
-for rows in 25 24; do
+for rows in 25 24 20; do
   dir=$(new_case_dir)
   cp "$sample" "$dir/SAMPLE.LST"
   tmux_start "$dir" 80 "$rows" sample.lst

@@ -531,10 +531,13 @@ def cmd_screen(args):
     scene.play(rest)
     con = scene.con
     actual = parse_capture(pathlib.Path(capture + ".ansi").read_text(encoding="utf-8"), height)
+    # At the end, an output row below a short terminal scrolls the picture up until it is the
+    # terminal's last row.
+    shift = 0 if running else max(0, con.row - height)
     problems = []
     for r in range(height):
         for col in range(80):
-            byte, colour = con.cells[r][col]
+            byte, colour = con.cells[r + shift][col]
             ch, fg = actual[r][col]
             if byte == "hex":
                 ok = ch in "0123456789ABCDEF:"
@@ -552,7 +555,7 @@ def cmd_screen(args):
                 problems.append(f"row {r + 1} column {col + 1}: expected {want}, got {got}")
     cursor = pathlib.Path(capture + ".cursor").read_text().split()
     x, y, flag = int(cursor[0]), int(cursor[1]), cursor[2]
-    want_x, want_y = min(con.col, 80) - 1, con.row - 1
+    want_x, want_y = min(con.col, 80) - 1, min(con.row - shift, height) - 1
     if (x, y) != (want_x, want_y):
         problems.append(f"cursor at row {y + 1} column {x + 1}, expected row {want_y + 1} "
                         f"column {want_x + 1}")
@@ -567,7 +570,7 @@ def cmd_screen(args):
         print("  " + p, file=sys.stderr)
     rows = sorted({int(p.split()[1]) for p in problems if p.startswith("row ")})[:5]
     for r in rows:
-        exp = "".join("?" if b == "hex" else glyph(b) for b, _ in con.cells[r - 1])
+        exp = "".join("?" if b == "hex" else glyph(b) for b, _ in con.cells[r - 1 + shift])
         got = "".join(ch for ch, _ in actual[r - 1])
         print(f"  row {r} expected |{exp}|", file=sys.stderr)
         print(f"  row {r} actual   |{got}|", file=sys.stderr)
