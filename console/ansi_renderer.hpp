@@ -22,6 +22,12 @@ class AnsiRenderer {
   // The end of the run: the cursor at the model's output position, shown, SGR 0. On a terminal
   // too short for that row, the picture scrolls up until the row is the terminal's last.
   std::string finish(const ScreenModel& model, TerminalSize size);
+  // Forgets what the terminal shows: the next frame clears it and draws everything, as the
+  // first one did (after a suspension, when the shell has printed over the picture).
+  void forget_shown() {
+    drawn_once_ = false;
+    cursor_hidden_ = false;
+  }
 
  private:
   // An SGR sequence from the attribute last sent to `attribute`, naming only what differs.

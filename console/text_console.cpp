@@ -3,6 +3,7 @@
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
 #include "failure/stop_check.hpp"
+#include "host/resume_request.hpp"
 
 namespace sniplist {
 namespace {
@@ -65,6 +66,7 @@ void TextConsole::bell() {
 void TextConsole::restore(CursorPlacement placement) {
   if (!display_ || !touched_) return;
   if (placement == CursorPlacement::OutputPosition) {
+    take_resume();
     terminal_.write(renderer_.finish(model_, terminal_.size()));
   } else {
     // Output written past the console (a failure report) has moved the cursor; leave it there.
@@ -132,8 +134,16 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
   terminal_.write(stream_buffer_);
 }
 
+void TextConsole::take_resume() {
+  if (g_resumed != 0) {
+    g_resumed = 0;
+    renderer_.forget_shown();
+  }
+}
+
 void TextConsole::refresh(int bells) {
   touched_ = true;
+  take_resume();
   std::string out = renderer_.frame(model_, terminal_.size());
   model_.take_changes();
   // Each 0x07 in the text rings once; the picture is already up to date when it sounds.

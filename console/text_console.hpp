@@ -48,6 +48,8 @@ class TextConsole {
   void stream_item(std::string_view item, LineEnd line_end);
   // Brings the terminal up to the model and sounds `bells` 0x07 bytes, in one write.
   void refresh(int bells);
+  // After the run was suspended and continued, the next frame draws the whole picture.
+  void take_resume();
 
   Terminal& terminal_;
   bool display_;

@@ -9,14 +9,43 @@
 #include <cerrno>
 #include <csignal>
 
+#include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
 
 namespace sniplist {
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
 volatile std::sig_atomic_t g_stop_signal = 0;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
+volatile std::sig_atomic_t g_resumed = 0;
 
 namespace {
+
+// The settings the run wants on standard input's terminal, for the SIGCONT handler: a shell that
+// suspended the run puts its own settings back, and does not restore ours when it continues.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler.
+termios g_wanted_settings{};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler.
+volatile std::sig_atomic_t g_wanted = 0;
+
+bool in_foreground() {
+  return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+// What the SIGCONT handler puts back from now on; nothing when `settings` is null. SIGCONT is
+// blocked meanwhile, so the handler never sees half a copy.
+void want_settings(const termios* settings) {
+  sigset_t cont;
+  sigset_t before;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  ::sigprocmask(SIG_BLOCK, &cont, &before);
+  g_wanted = settings != nullptr ? 1 : 0;
+  if (settings != nullptr) {
+    g_wanted_settings = *settings;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 class PosixTerminal final : public Terminal {
  public:
@@ -80,6 +109,9 @@ class PosixKeyboard final : public Keyboard {
     quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
     quiet.c_lflag |= NOFLSH;
     echo_held_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+    if (echo_held_) {
+      want_settings(&quiet);
+    }
   }
 
   void release_echo() override {
@@ -87,6 +119,7 @@ class PosixKeyboard final : public Keyboard {
       return;
     }
     echo_held_ = false;
+    want_settings(nullptr);
     // Moved to the background meanwhile (Ctrl-Z, bg): the shell owns the settings now, and
     // changing them would stop this process with SIGTTOU.
     if (in_foreground()) {
@@ -103,7 +136,15 @@ class PosixKeyboard final : public Keyboard {
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      want_settings(&raw);
     }
+    read_key();
+    // The guard puts the settings from before the prompt back as it goes.
+    want_settings(echo_held_ && guard.saved() ? &guard.settings() : nullptr);
+  }
+
+ private:
+  static void read_key() {
     unsigned char byte = 0;
     for (;;) {
       const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
@@ -118,11 +159,6 @@ class PosixKeyboard final : public Keyboard {
     if (byte == 0x1B) {
       drain_escape_sequence();
     }
-  }
-
- private:
-  static bool in_foreground() {
-    return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
   }
 
   // The rest of one key's escape sequence arrives together with its ESC; take whatever follows
@@ -143,6 +179,16 @@ class PosixKeyboard final : public Keyboard {
 
 extern "C" void record_stop_request(int signal_number) { g_stop_signal = signal_number; }
 
+// Continued after a suspension: the run's own terminal settings again, and a full redraw.
+extern "C" void resume_run(int) {
+  const int saved_errno = errno;
+  g_resumed = 1;
+  if (g_wanted != 0 && in_foreground()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_wanted_settings);
+  }
+  errno = saved_errno;
+}
+
 class PosixSignals final : public Signals {
  public:
   void hold() override {
@@ -159,6 +205,11 @@ class PosixSignals final : public Signals {
     ignore(SIGXFSZ, saved_xfsz_);
     catch_stop(SIGTERM, saved_term_);
     catch_stop(SIGHUP, saved_hup_);
+    struct sigaction resume {};
+    resume.sa_handler = resume_run;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &resume, &saved_cont_);
   }
 
   void release() override {
@@ -178,6 +229,7 @@ class PosixSignals final : public Signals {
     ::sigaction(SIGQUIT, &saved_quit_, nullptr);
     ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
     ::sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
+    ::sigaction(SIGCONT, &saved_cont_, nullptr);
     ::sigaction(SIGTERM, &saved_term_, nullptr);
     ::sigaction(SIGHUP, &saved_hup_, nullptr);
   }
@@ -219,6 +271,7 @@ class PosixSignals final : public Signals {
   struct sigaction saved_quit_ {};
   struct sigaction saved_pipe_ {};
   struct sigaction saved_xfsz_ {};
+  struct sigaction saved_cont_ {};
   struct sigaction saved_term_ {};
   struct sigaction saved_hup_ {};
 };

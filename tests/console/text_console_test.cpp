@@ -9,6 +9,7 @@
 
 #include "console/ansi_renderer.hpp"
 #include "failure/failure.hpp"
+#include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
 #include "tests/support/fake_terminal.hpp"
 
@@ -148,6 +149,21 @@ TEST_F(DisplayConsoleTest, ResizeRedrawsAtNextOperation) {
   shown();
   EXPECT_EQ(screen_.row_text(1).substr(0, 6), "before");
   EXPECT_EQ(screen_.cursor_row(), 3);
+}
+
+// Continued after a suspension, the terminal may show anything the shell printed meanwhile, and
+// the cursor: the next operation hides it and draws the whole picture on a cleared terminal.
+TEST_F(DisplayConsoleTest, ResumeRedrawsEverythingAtNextOperation) {
+  console_.clear_screen();
+  console_.print("before the suspension");
+  console_.move_to_row(10);
+  console_.print("progress");
+  shown();
+  screen_.feed("\x1b[?25h\r\n[1]+  Stopped\r\n$ fg\r\n");  // what the shell printed
+  g_resumed = 1;
+  console_.print(" goes on");
+  expect_picture_is_live();
+  EXPECT_EQ(g_resumed, 0);
 }
 
 // The splitter rewrites its progress rows once per area, for thousands of areas: each update

@@ -183,12 +183,16 @@ fi
 # whole picture up and the rows redrawn later would stand out of line. The run is held (SIGSTOP)
 # while tmux types, so the keys surely arrive in the middle of it; the listing ends after a
 # title, so the run ends at the prompt, on a screen that is not cleared.
+# long_early_end FILE: 4000 areas, then a separator and a title with nothing after it.
+long_early_end() {
+  {
+    printf 'header\r\n%.0s' 1 2 3 4 5 6 7 8
+    for i in $(seq 1 4000); do printf -- '----------\r\nArea %d\r\n===\r\nFILE%d.ZIP\r\n' "$i" "$i"; done
+    printf -- '----------\r\nLast title\r\n'
+  } >"$1"
+}
 dir=$(new_case_dir)
-{
-  printf 'header\r\n%.0s' 1 2 3 4 5 6 7 8
-  for i in $(seq 1 4000); do printf -- '----------\r\nArea %d\r\n===\r\nFILE%d.ZIP\r\n' "$i" "$i"; done
-  printf -- '----------\r\nLast title\r\n'
-} >"$dir/TYPED.LST"
+long_early_end "$dir/TYPED.LST"
 tmux_start "$dir" 80 25 TYPED.LST
 tmux_wait_text "Writing AREA"
 pid=$(tmux_pid)
@@ -204,6 +208,34 @@ tmux_wait_end
 expect_status "keys typed during a run" 0
 if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
   fail "keys typed during a run: terminal settings not put back"
+fi
+
+# Suspended and continued (Ctrl-Z, then fg): meanwhile the shell put its own settings back and
+# printed over the picture. The run takes its own settings again, so keys typed afterwards stay
+# off the screen, and draws the whole picture again.
+dir=$(new_case_dir)
+long_early_end "$dir/RESUMED.LST"
+tmux_start "$dir" 80 25 RESUMED.LST
+tmux_wait_text "Writing AREA"
+pid=$(tmux_pid)
+tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
+kill -STOP "$pid"
+if tmux_running; then pass; else fail "suspended run: the run ended before it could be held"; fi
+stty -F "$tty" echo
+printf '\x1b[?25h\r\n[1]+  Stopped                 sniplist RESUMED.LST\r\n$ fg\r\n' >"$tty"
+kill -CONT "$pid"
+for i in $(seq 1 200); do
+  case $(stty -F "$tty") in *-echo*) break ;; esac
+  sleep 0.05
+done
+tmux_keys x y z Enter Enter Enter
+tmux_wait_text "Hit any key to return to system"
+expect_screen "suspended run" 25 --running banner listing "$dir/RESUMED.LST" RESUMED.LST prompt-wait
+tmux_keys q
+tmux_wait_end
+expect_status "suspended run" 0
+if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
+  fail "suspended run: terminal settings not put back"
 fi
 
 # One end redirected: the report is shown, no prompt, no wait.
