@@ -21,28 +21,38 @@ volatile std::sig_atomic_t g_resumed = 0;
 
 namespace {
 
-// The settings the run wants on standard input's terminal, for the SIGCONT handler: a shell that
-// suspended the run puts its own settings back, and does not restore ours when it continues.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler.
-termios g_wanted_settings{};
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler.
-volatile std::sig_atomic_t g_wanted = 0;
+// What the job-control handlers need: the settings the run wants on standard input's terminal
+// (put back when it continues: the shell that suspended it put its own back and does not restore
+// ours) and the ones it found there (given back while it is suspended).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): read by signal handlers.
+termios g_run_settings{};
+termios g_shell_settings{};
+volatile std::sig_atomic_t g_run_settings_set = 0;
+volatile std::sig_atomic_t g_shell_settings_set = 0;
+// Standard output is the terminal the picture is on: the cursor is shown while suspended.
+volatile std::sig_atomic_t g_picture_on_terminal = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool in_foreground() {
   return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
-// What the SIGCONT handler puts back from now on; nothing when `settings` is null. SIGCONT is
-// blocked meanwhile, so the handler never sees half a copy.
-void want_settings(const termios* settings) {
-  sigset_t cont;
+// The settings the handlers put back from now on; a null one is none. The job-control signals
+// are blocked meanwhile, so a handler never sees half a copy.
+void set_job_settings(const termios* run, const termios* shell) {
+  sigset_t job;
   sigset_t before;
-  sigemptyset(&cont);
-  sigaddset(&cont, SIGCONT);
-  ::sigprocmask(SIG_BLOCK, &cont, &before);
-  g_wanted = settings != nullptr ? 1 : 0;
-  if (settings != nullptr) {
-    g_wanted_settings = *settings;
+  sigemptyset(&job);
+  sigaddset(&job, SIGCONT);
+  sigaddset(&job, SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &job, &before);
+  g_run_settings_set = run != nullptr ? 1 : 0;
+  if (run != nullptr) {
+    g_run_settings = *run;
+  }
+  g_shell_settings_set = shell != nullptr ? 1 : 0;
+  if (shell != nullptr) {
+    g_shell_settings = *shell;
   }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -105,12 +115,12 @@ class PosixKeyboard final : public Keyboard {
     if (echo_held_ || !in_foreground() || ::tcgetattr(STDIN_FILENO, &before_hold_) != 0) {
       return;
     }
-    termios quiet = before_hold_;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-    quiet.c_lflag |= NOFLSH;
-    echo_held_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+    quiet_ = before_hold_;
+    quiet_.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    quiet_.c_lflag |= NOFLSH;
+    echo_held_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet_) == 0;
     if (echo_held_) {
-      want_settings(&quiet);
+      set_job_settings(&quiet_, &before_hold_);
     }
   }
 
@@ -119,7 +129,7 @@ class PosixKeyboard final : public Keyboard {
       return;
     }
     echo_held_ = false;
-    want_settings(nullptr);
+    set_job_settings(nullptr, nullptr);
     // Moved to the background meanwhile (Ctrl-Z, bg): the shell owns the settings now, and
     // changing them would stop this process with SIGTTOU.
     if (in_foreground()) {
@@ -136,11 +146,15 @@ class PosixKeyboard final : public Keyboard {
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-      want_settings(&raw);
+      set_job_settings(&raw, echo_held_ ? &before_hold_ : &guard.settings());
     }
     read_key();
     // The guard puts the settings from before the prompt back as it goes.
-    want_settings(echo_held_ && guard.saved() ? &guard.settings() : nullptr);
+    if (echo_held_) {
+      set_job_settings(&quiet_, &before_hold_);
+    } else {
+      set_job_settings(nullptr, nullptr);
+    }
   }
 
  private:
@@ -174,6 +188,7 @@ class PosixKeyboard final : public Keyboard {
   }
 
   termios before_hold_{};
+  termios quiet_{};
   bool echo_held_ = false;
 };
 
@@ -183,9 +198,38 @@ extern "C" void record_stop_request(int signal_number) { g_stop_signal = signal_
 extern "C" void resume_run(int) {
   const int saved_errno = errno;
   g_resumed = 1;
-  if (g_wanted != 0 && in_foreground()) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_wanted_settings);
+  if (g_run_settings_set != 0 && in_foreground()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_run_settings);
   }
+  errno = saved_errno;
+}
+
+// Ctrl-Z: the terminal as the shell expects to find it (cursor shown, its colours, its settings),
+// then the stop itself. The system drops the stop for a process nobody could continue (an
+// orphaned process group); the run then simply goes on.
+extern "C" void suspend_run(int) {
+  const int saved_errno = errno;
+  if (g_picture_on_terminal != 0) {
+    static constexpr char kGiveBack[] = "\x1b[?25h\x1b[0m";
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1);
+  }
+  if (g_shell_settings_set != 0 && in_foreground()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_settings);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // the stop happens here, until SIGCONT
+  ::sigprocmask(SIG_BLOCK, &tstp, nullptr);    // blocked again until the handler returns
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  g_resumed = 1;  // also when the stop was dropped: the picture was given up all the same
   errno = saved_errno;
 }
 
@@ -205,11 +249,20 @@ class PosixSignals final : public Signals {
     ignore(SIGXFSZ, saved_xfsz_);
     catch_stop(SIGTERM, saved_term_);
     catch_stop(SIGHUP, saved_hup_);
+    g_picture_on_terminal = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
     struct sigaction resume {};
     resume.sa_handler = resume_run;
     sigemptyset(&resume.sa_mask);
     resume.sa_flags = SA_RESTART;
     ::sigaction(SIGCONT, &resume, &saved_cont_);
+    ::sigaction(SIGTSTP, nullptr, &saved_tstp_);
+    if (saved_tstp_.sa_handler == SIG_DFL) {
+      struct sigaction suspend {};
+      suspend.sa_handler = suspend_run;
+      sigemptyset(&suspend.sa_mask);
+      suspend.sa_flags = SA_RESTART;
+      ::sigaction(SIGTSTP, &suspend, nullptr);
+    }
   }
 
   void release() override {
@@ -230,6 +283,7 @@ class PosixSignals final : public Signals {
     ::sigaction(SIGPIPE, &saved_pipe_, nullptr);
     ::sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
     ::sigaction(SIGCONT, &saved_cont_, nullptr);
+    ::sigaction(SIGTSTP, &saved_tstp_, nullptr);
     ::sigaction(SIGTERM, &saved_term_, nullptr);
     ::sigaction(SIGHUP, &saved_hup_, nullptr);
   }
@@ -272,6 +326,7 @@ class PosixSignals final : public Signals {
   struct sigaction saved_pipe_ {};
   struct sigaction saved_xfsz_ {};
   struct sigaction saved_cont_ {};
+  struct sigaction saved_tstp_ {};
   struct sigaction saved_term_ {};
   struct sigaction saved_hup_ {};
 };

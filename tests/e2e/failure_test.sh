@@ -238,6 +238,41 @@ if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
   fail "suspended run: terminal settings not put back"
 fi
 
+# The same under a real shell with job control: Ctrl-Z gives the terminal back (cursor shown)
+# while the run is stopped, and fg brings the picture back whole, typed keys kept off it.
+if command -v bash >/dev/null; then
+  dir=$(new_case_dir)
+  long_early_end "$dir/JOBS.LST"
+  tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  E2E_TMUX_SOCKET="sniplist-e2e-$$-jobs"
+  LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
+    "cd $(printf '%q' "$dir") && env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+  tmux -L "$E2E_TMUX_SOCKET" set-option -g status off >/dev/null
+  tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
+  tmux_keys -l "$(printf '%q' "$SNIPLIST_BIN") JOBS.LST"
+  tmux_keys Enter
+  tmux_wait_text "Writing AREA"
+  tmux_keys C-z
+  tmux_wait_text "Stopped"
+  if [ "$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{cursor_flag}')" = 1 ]; then pass; else
+    fail "Ctrl-Z: the cursor stays hidden at the shell's prompt"
+  fi
+  tmux_keys f g Enter
+  # Continued: its own settings are back (line mode without echo; the shell's line editor
+  # would have neither).
+  for i in $(seq 1 200); do
+    case $(stty -F "$tty") in *-icanon*) ;; *-echo*) break ;; esac
+    sleep 0.05
+  done
+  tmux_keys x y z Enter Enter Enter
+  tmux_wait_text "Hit any key to return to system"
+  expect_screen "Ctrl-Z and fg" 25 --running banner listing "$dir/JOBS.LST" JOBS.LST prompt-wait
+  tmux_keys q
+  tmux_keys -l 'echo "status=$?"'
+  tmux_keys Enter
+  tmux_wait_text "status=0"
+fi
+
 # One end redirected: the report is shown, no prompt, no wait.
 for end in stdin stdout; do
   dir=$(new_case_dir)
