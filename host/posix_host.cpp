@@ -158,19 +158,35 @@ class PosixKeyboard final : public Keyboard {
   }
 
  private:
+  // One key, or a stop request. SIGTERM and SIGHUP are let through only while waiting in
+  // ppoll, so one that comes just before the wait begins is not left pending until a key.
   static void read_key() {
+    sigset_t stops;
+    sigset_t before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &stops, &before);
+    sigset_t waiting = before;
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGHUP);
     unsigned char byte = 0;
-    for (;;) {
-      const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-      if (got < 0 && errno == EINTR && g_stop_signal == 0) {
+    ssize_t got = 0;
+    while (g_stop_signal == 0) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::ppoll(&input, 1, nullptr, &waiting);
+      if (ready < 0 && errno == EINTR) {
         continue;
       }
-      if (got <= 0) {
-        return;
+      if (ready > 0) {
+        got = ::read(STDIN_FILENO, &byte, 1);
       }
-      break;
+      if (ready <= 0 || got >= 0 || errno != EINTR) {
+        break;
+      }
     }
-    if (byte == 0x1B) {
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (got == 1 && byte == 0x1B) {
       drain_escape_sequence();
     }
   }
