@@ -119,7 +119,7 @@ for rows in 25 24; do
     dir=$(new_case_dir)
     eight_lines "$dir/short.lst"
     tmux_start "$dir" 80 "$rows" short.lst
-    tmux_wait_text "Hit any key to return to system"
+    tmux_wait_prompt
     label="key prompt answered by $key"
     expect_screen "$label, waiting" "$rows" --running banner header report "Input past end of file" prompt-wait
     tmux_keys "$key"
@@ -139,8 +139,9 @@ tmux_gated=1
 tmux_start "$dir" 80 25 short.lst
 tmux_gated=""
 tmux_keys a b c Enter
+tmux_wait_text "abc"  # echoed by the terminal: the keys are queued
 tmux_open_gate
-tmux_wait_text "Hit any key to return to system"
+tmux_wait_prompt
 sleep 0.3
 if tmux_running; then pass; else fail "keys typed ahead answered the prompt"; fi
 tmux_keys z
@@ -151,7 +152,7 @@ expect_status "typed-ahead keys" 0
 dir=$(new_case_dir)
 eight_lines "$dir/short.lst"
 tmux_start "$dir" 80 25 short.lst
-tmux_wait_text "Hit any key to return to system"
+tmux_wait_prompt
 pid=$(tmux_pid)
 kill -INT "$pid"
 kill -QUIT "$pid"
@@ -166,7 +167,7 @@ expect_status "signals during the prompt" 0
 dir=$(new_case_dir)
 eight_lines "$dir/short.lst"
 tmux_start "$dir" 80 25 short.lst
-tmux_wait_text "Hit any key to return to system"
+tmux_wait_prompt
 kill -TERM "$(tmux_pid)"
 tmux_wait_end
 expect_status "SIGTERM during the prompt" 143
@@ -201,7 +202,7 @@ if tmux_running; then pass; else fail "keys during a run: the run ended before i
 tmux_keys h e l l o C-c x y z
 for i in $(seq 1 14); do tmux_keys Enter; done
 kill -CONT "$pid"
-tmux_wait_text "Hit any key to return to system"
+tmux_wait_prompt
 expect_screen "keys typed during a run" 25 --running banner listing "$dir/TYPED.LST" TYPED.LST prompt-wait
 tmux_keys q
 tmux_wait_end
@@ -229,7 +230,7 @@ for i in $(seq 1 200); do
   sleep 0.05
 done
 tmux_keys x y z Enter Enter Enter
-tmux_wait_text "Hit any key to return to system"
+tmux_wait_prompt
 expect_screen "suspended run" 25 --running banner listing "$dir/RESUMED.LST" RESUMED.LST prompt-wait
 tmux_keys q
 tmux_wait_end
@@ -265,7 +266,7 @@ if command -v bash >/dev/null; then
     sleep 0.05
   done
   tmux_keys x y z Enter Enter Enter
-  tmux_wait_text "Hit any key to return to system"
+  tmux_wait_prompt
   expect_screen "Ctrl-Z and fg" 25 --running banner listing "$dir/JOBS.LST" JOBS.LST prompt-wait
   tmux_keys q
   tmux_keys -l 'echo "status=$?"'

@@ -73,7 +73,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$SNIPLIST_BIN" "\$@"
 SH
 chmod +x "$launcher"
 SNIPLIST_BIN="$launcher" tmux_start "$dir" 80 25 SWEEP.LST
-tmux_wait_text "Hit any key to return to system" && pass
+tmux_wait_prompt && pass
 check "tmux: Disk full shown" eval 'tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -q "Disk full in module SNIPLIST"'
 tmux_keys x
 tmux_wait_end && expect_status "tmux: exit status" 0

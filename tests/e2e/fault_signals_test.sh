@@ -86,9 +86,8 @@ for signal in TERM HUP; do
   cp "$work/long.lst" "$dir/LONG.LST"
   tmux_start "$dir" 80 25 LONG.LST
   pid=$(tmux_pid)
-  tmux_wait_text "Writing AREA" || true
-  sleep 0.2
-  kill -s "$signal" "$pid"
+  tmux_wait_file "$dir/AREA20.TXT" || true
+  kill -s "$signal" "$pid" || fail "tmux SIG$signal: the run ended before the signal"
   tmux_wait_end && expect_status "tmux SIG$signal" $((128 + $(kill -l "$signal")))
   expect_terminal_back "tmux SIG$signal"
   result=$(fault_check lines "$dir" "$dir/LONG.LST") && pass || fail "tmux SIG$signal: area files ($result)"
@@ -100,7 +99,7 @@ dir=$(new_case_dir)
 printf 'one\r\ntwo\r\nthree\r\n' >"$dir/SHORT.LST"
 tmux_start "$dir" 80 25 SHORT.LST
 pid=$(tmux_pid)
-tmux_wait_text "Hit any key to return to system"
+tmux_wait_prompt
 for i in $(seq 1 50); do
   kill -s INT "$pid" 2>/dev/null || true
   kill -s QUIT "$pid" 2>/dev/null || true

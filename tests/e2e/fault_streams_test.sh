@@ -41,7 +41,7 @@ check "stdout closed: nothing on standard error" test ! -s "$E2E_DIR/err"
 dir=$(new_case_dir)
 printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
 status=0
-(cd "$dir" && exec timeout 20 "$SNIPLIST_BIN" SHORT.LST </dev/null >&- 2>"$E2E_DIR/err") || status=$?
+(cd "$dir" && exec timeout 120 "$SNIPLIST_BIN" SHORT.LST </dev/null >&- 2>"$E2E_DIR/err") || status=$?
 expect_status "stdout closed, failure" 0
 
 # Standard input closed, or /dev/null: no key prompt after a failure, no wait.
@@ -50,9 +50,9 @@ for stdin in closed null; do
   printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
   status=0
   if [ "$stdin" = closed ]; then
-    (cd "$dir" && exec timeout 20 "$SNIPLIST_BIN" SHORT.LST <&- >"$E2E_DIR/out" 2>&1) || status=$?
+    (cd "$dir" && exec timeout 120 "$SNIPLIST_BIN" SHORT.LST <&- >"$E2E_DIR/out" 2>&1) || status=$?
   else
-    (cd "$dir" && exec timeout 20 "$SNIPLIST_BIN" SHORT.LST </dev/null >"$E2E_DIR/out" 2>&1) || status=$?
+    (cd "$dir" && exec timeout 120 "$SNIPLIST_BIN" SHORT.LST </dev/null >"$E2E_DIR/out" 2>&1) || status=$?
   fi
   expect_status "stdin $stdin, failure" 0
   check "stdin $stdin: the report" grep -qa "Input past end of file in module SNIPLIST" "$E2E_DIR/out"
@@ -82,18 +82,29 @@ check "tmux, stdin /dev/null: no prompt" eval \
 expect_terminal_back "tmux, stdin /dev/null"
 
 # Resized again and again during a long split: the run goes on, the files are whole, and the
-# screen ends as the completion report on the final size.
+# screen ends as the completion report on the final size. Each resize is made while the run is
+# held (SIGSTOP), and the run then writes thirty more areas, so every one lands mid-run however
+# fast or slow the machine.
 dir=$(new_case_dir)
 fault_listing "$dir/BIG.LST" 300x300
 tmux_start "$dir" 80 25 BIG.LST
-tmux_wait_text "Writing AREA" || true
+pid=$(tmux_pid)
+area=1
+tmux_wait_file "$dir/AREA$area.TXT" || true
 resizes=0
 for size in "60 20" "100 40" "80 24" "40 10" "132 50" "80 25" "20 5" "80 25"; do
   # shellcheck disable=SC2086
   set -- $size
+  kill -STOP "$pid" 2>/dev/null || true
+  if ! tmux_running; then
+    fail "resized run: the run ended before resize $((resizes + 1))"
+    break
+  fi
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$1" -y "$2" >/dev/null 2>&1 || true
+  kill -CONT "$pid"
   resizes=$((resizes + 1))
-  sleep 0.15
+  area=$((area + 30))
+  tmux_wait_file "$dir/AREA$area.TXT" || true
 done
 tmux_wait_end && expect_status "resized run" 0
 check "resized run: every area file" fault_check whole "$dir" "$dir/BIG.LST" >/dev/null

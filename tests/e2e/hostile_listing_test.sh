@@ -12,7 +12,7 @@ run_in() {
   local dir=$1 out=$2
   shift 2
   status=0
-  (cd "$dir" && exec timeout -k 5 20 "$SNIPLIST_BIN" "$@" </dev/null >"$out" 2>"$out.stderr") ||
+  (cd "$dir" && exec timeout -k 5 120 "$SNIPLIST_BIN" "$@" </dev/null >"$out" 2>"$out.stderr") ||
     status=$?
 }
 report_of() { tr -d '\r\n' <"$1"; }

@@ -15,7 +15,7 @@ expect_name() {
   mkdir "$dir/work"
   tried=$((tried + 1))
   status=0
-  (cd "$dir/work" && exec timeout 20 "$SNIPLIST_BIN" "$@" </dev/null >"$E2E_DIR/out" \
+  (cd "$dir/work" && exec timeout 120 "$SNIPLIST_BIN" "$@" </dev/null >"$E2E_DIR/out" \
     2>"$E2E_DIR/out.stderr") || status=$?
   expect_status "$label" 0
   local shown

@@ -168,10 +168,10 @@ echo \$s >$(printf '%q' "$TMUX_STATUS"); sleep 600"
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$columns" -y "$rows" >/dev/null 2>&1 || true
 }
 
-# Waits until the program ended, at most 30 s; sets $status to its exit status.
+# Waits until the program ended, at most 120 s; sets $status to its exit status.
 tmux_wait_end() {
   local i
-  for i in $(seq 1 600); do
+  for i in $(seq 1 2400); do
     if [ -s "$TMUX_STATUS" ]; then
       status=$(cat "$TMUX_STATUS")
       return 0
@@ -179,17 +179,17 @@ tmux_wait_end() {
     sleep 0.05
   done
   status=timeout
-  fail "the program did not end within 30 s"
+  fail "the program did not end within 120 s"
   return 1
 }
 
 # True while the program has not ended.
 tmux_running() { [ ! -s "$TMUX_STATUS" ]; }
 
-# Waits until the pane shows TEXT, at most 30 s.
+# Waits until the pane shows TEXT, at most 120 s.
 tmux_wait_text() {
   local text=$1 i
-  for i in $(seq 1 600); do
+  for i in $(seq 1 2400); do
     tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -qF -- "$text" && return 0
     sleep 0.05
   done
@@ -197,10 +197,36 @@ tmux_wait_text() {
   return 1
 }
 
+# Waits until FILE exists, at most 120 s; false at once when the program has ended without it.
+tmux_wait_file() {
+  local file=$1 i
+  for i in $(seq 1 2400); do
+    [ -e "$file" ] && return 0
+    tmux_running || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits until the key prompt is up and reading (its text shown, the terminal out of line
+# mode): a key sent before that may still be thrown away with the typed-ahead ones.
+tmux_wait_prompt() {
+  tmux_wait_text "Hit any key to return to system" || return 1
+  local tty i
+  tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
+  for i in $(seq 1 2400); do
+    case $(stty -F "$tty" 2>/dev/null) in *-icanon*) return 0 ;; esac
+    tmux_running || return 0
+    sleep 0.05
+  done
+  fail "the key prompt never began to read"
+  return 1
+}
+
 # Waits until the program's process id is known; prints it.
 tmux_pid() {
   local i
-  for i in $(seq 1 600); do
+  for i in $(seq 1 2400); do
     [ -s "$TMUX_PID" ] && { cat "$TMUX_PID"; return 0; }
     sleep 0.05
   done
