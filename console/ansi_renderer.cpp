@@ -229,11 +229,7 @@ std::string AnsiRenderer::finish(const ScreenModel& model, TerminalSize size) {
         }
         out += '\r';
       }
-      if (column > 1) {
-        out += "\x1b[";
-        append_number(out, column - 1);
-        out += 'C';
-      }
+      if (column > 1) append_cursor_position(out, rows, column);
     }
   }
   out += "\x1b[?25h\x1b[0m";
