@@ -69,13 +69,15 @@ std::array<sniplist::Cell, sniplist::ScreenModel::kColumns> row_of(
 }
 
 // The terminal shows the model's top-left cells, with their glyphs and colours.
+// `shift`: the picture has scrolled up by that many rows (at the end, on a terminal shorter
+// than the output row), so terminal row r shows model row r + shift.
 void check_picture(const sniplist::ScreenModel& model, const sniplist::TerminalScreen& screen,
-                   TerminalSize size, bool cells = true) {
-  const int rows = cells ? std::min(size.rows, sniplist::ScreenModel::kRows) : 0;
+                   TerminalSize size, bool cells = true, int shift = 0) {
+  const int rows = cells ? std::min(size.rows, sniplist::ScreenModel::kRows - shift) : 0;
   const int columns = std::min(size.columns, sniplist::ScreenModel::kColumns);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      const sniplist::Cell& cell = model.cell(row, column);
+      const sniplist::Cell& cell = model.cell(row + shift, column);
       const sniplist::TerminalScreen::ShownCell& shown = screen.cell(row, column);
       if (shown.glyph != sniplist::cp437_glyph(cell.character) ||
           shown.foreground != foreground_sgr(cell.attribute & 15) ||
@@ -90,7 +92,7 @@ void check_picture(const sniplist::ScreenModel& model, const sniplist::TerminalS
       }
     }
   }
-  if (screen.cursor_row() != std::min(model.row(), size.rows) ||
+  if (screen.cursor_row() != std::min(model.row() - shift, size.rows) ||
       screen.cursor_column() != std::min({model.column(), 80, size.columns})) {
     violated("the terminal's cursor is at " + std::to_string(screen.cursor_row()) + "," +
              std::to_string(screen.cursor_column()) + ", the output position at " +
@@ -216,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   feed(true);
   if (!screen->faults().empty()) violated("the terminal saw: " + screen->faults().front());
   if (ever_drawn) {
-    check_picture(model, *screen, terminal_size);
+    check_picture(model, *screen, terminal_size, true,
+                  std::max(0, model.row() - terminal_size.rows));
     if (!screen->cursor_visible()) violated("the cursor stays hidden after the restore");
   }
   return 0;
