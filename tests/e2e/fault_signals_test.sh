@@ -54,6 +54,7 @@ if [ "$stopped_mid_run" -ge 10 ]; then pass; else fail "only $stopped_mid_run st
 # A storm of SIGINT and SIGQUIT through a whole split: nothing changes.
 dir=$(new_case_dir)
 cp "$work/long.lst" "$dir/LONG.LST"
+rm -f "$E2E_DIR/out"  # an earlier run's output would look like this one's start
 (cd "$dir" && exec "$E2E_PYTHON" -S -c 'import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
 signal.signal(signal.SIGQUIT, signal.SIG_DFL)
@@ -61,7 +62,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$SNIPLIST_BIN" LONG.LST </dev/null >"$E2E_
 pid=$!
 # From the first output on, the program holds its signals; before that a SIGINT would end the
 # process start-up itself.
-for i in $(seq 1 400); do [ -s "$E2E_DIR/out" ] && break; sleep 0.01; done
+for i in $(seq 1 12000); do [ -s "$E2E_DIR/out" ] && break; sleep 0.01; done
 sent=0
 while kill -0 "$pid" 2>/dev/null; do
   kill -s INT "$pid" 2>/dev/null || true

@@ -13,6 +13,9 @@ E2E_DIR=$(mktemp -d)
 E2E_TMUX_RUNS=0
 E2E_TMUX_SOCKET="sniplist-e2e-$$-0"
 cleanup_e2e() {
+  # Only the script's own shell cleans up: a subshell killed by a signal before it has exec'd
+  # its command runs this trap too, and must not remove the directory under the script.
+  [ "$BASHPID" = "$$" ] || return 0
   # A lock holder left by a script that stopped early would keep ctest waiting on its output.
   if [ -n "${locker:-}" ]; then kill "$locker" 2>/dev/null || true; fi
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
