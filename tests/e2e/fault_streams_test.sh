@@ -86,7 +86,7 @@ expect_terminal_back "tmux, stdin /dev/null"
 # held (SIGSTOP), and the run then writes thirty more areas, so every one lands mid-run however
 # fast or slow the machine.
 dir=$(new_case_dir)
-fault_listing "$dir/BIG.LST" 300x300
+fault_listing "$dir/BIG.LST" 2000x20  # far more areas than the resizes take
 tmux_start "$dir" 80 25 BIG.LST
 pid=$(tmux_pid)
 area=1
