@@ -118,9 +118,11 @@ class PosixKeyboard final : public Keyboard {
     quiet_ = before_hold_;
     quiet_.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
     quiet_.c_lflag |= NOFLSH;
+    // Known to the job-control handlers first, so a Ctrl-Z at any moment finds them.
+    set_job_settings(&quiet_, &before_hold_);
     echo_held_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet_) == 0;
-    if (echo_held_) {
-      set_job_settings(&quiet_, &before_hold_);
+    if (!echo_held_) {
+      set_job_settings(nullptr, nullptr);
     }
   }
 
@@ -145,8 +147,8 @@ class PosixKeyboard final : public Keyboard {
       raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
-      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
       set_job_settings(&raw, echo_held_ ? &before_hold_ : &guard.settings());
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
     read_key();
     // The guard puts the settings from before the prompt back as it goes.
