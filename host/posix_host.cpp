@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <initializer_list>
 
 #include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
@@ -37,14 +38,29 @@ bool in_foreground() {
   return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
+// Both safe to call from a signal handler.
+sigset_t signal_set(std::initializer_list<int> signal_numbers) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : signal_numbers) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
+struct sigaction action_of(void (*handler)(int), int flags = 0) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  return action;
+}
+
 // The settings the handlers put back from now on; a null one is none. The job-control signals
 // are blocked meanwhile, so a handler never sees half a copy.
 void set_job_settings(const termios* run, const termios* shell) {
-  sigset_t job;
+  const sigset_t job = signal_set({SIGCONT, SIGTSTP});
   sigset_t before;
-  sigemptyset(&job);
-  sigaddset(&job, SIGCONT);
-  sigaddset(&job, SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &job, &before);
   g_run_settings_set = run != nullptr ? 1 : 0;
   if (run != nullptr) {
@@ -163,11 +179,8 @@ class PosixKeyboard final : public Keyboard {
   // One key, or a stop request. SIGTERM and SIGHUP are let through only while waiting in
   // ppoll, so one that comes just before the wait begins is not left pending until a key.
   static void read_key() {
-    sigset_t stops;
+    const sigset_t stops = signal_set({SIGTERM, SIGHUP});
     sigset_t before;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
     ::sigprocmask(SIG_BLOCK, &stops, &before);
     sigset_t waiting = before;
     sigdelset(&waiting, SIGTERM);
@@ -235,14 +248,10 @@ extern "C" void suspend_run(int) {
   if (g_shell_settings_set != 0 && in_foreground()) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_settings);
   }
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
+  const struct sigaction stop = action_of(SIG_DFL);
   struct sigaction ours {};
   ::sigaction(SIGTSTP, &stop, &ours);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
+  const sigset_t tstp = signal_set({SIGTSTP});
   ::raise(SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // the stop happens here, until SIGCONT
   ::sigprocmask(SIG_BLOCK, &tstp, nullptr);    // blocked again until the handler returns
@@ -268,17 +277,11 @@ class PosixSignals final : public Signals {
     catch_stop(SIGTERM, saved_term_);
     catch_stop(SIGHUP, saved_hup_);
     g_picture_on_terminal = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
-    struct sigaction resume {};
-    resume.sa_handler = resume_run;
-    sigemptyset(&resume.sa_mask);
-    resume.sa_flags = SA_RESTART;
+    const struct sigaction resume = action_of(resume_run, SA_RESTART);
     ::sigaction(SIGCONT, &resume, &saved_cont_);
     ::sigaction(SIGTSTP, nullptr, &saved_tstp_);
     if (saved_tstp_.sa_handler == SIG_DFL) {
-      struct sigaction suspend {};
-      suspend.sa_handler = suspend_run;
-      sigemptyset(&suspend.sa_mask);
-      suspend.sa_flags = SA_RESTART;
+      const struct sigaction suspend = action_of(suspend_run, SA_RESTART);
       ::sigaction(SIGTSTP, &suspend, nullptr);
     }
   }
@@ -291,10 +294,7 @@ class PosixSignals final : public Signals {
     // The run is over: a break key pressed from here to the exit must not end the process
     // with its own status, so the break signals stay blocked (and pending ones are dropped
     // with the process).
-    sigset_t breaks;
-    sigemptyset(&breaks);
-    sigaddset(&breaks, SIGINT);
-    sigaddset(&breaks, SIGQUIT);
+    const sigset_t breaks = signal_set({SIGINT, SIGQUIT});
     ::sigprocmask(SIG_BLOCK, &breaks, nullptr);
     ::sigaction(SIGINT, &saved_int_, nullptr);
     ::sigaction(SIGQUIT, &saved_quit_, nullptr);
@@ -307,22 +307,16 @@ class PosixSignals final : public Signals {
   }
 
   void end_by(int signal_number) override {
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
+    const struct sigaction default_action = action_of(SIG_DFL);
     ::sigaction(signal_number, &default_action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
+    const sigset_t only = signal_set({signal_number});
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal_number);
   }
 
  private:
   static void ignore(int signal_number, struct sigaction& saved) {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
+    const struct sigaction action = action_of(SIG_IGN);
     ::sigaction(signal_number, &action, &saved);
   }
 
@@ -331,10 +325,8 @@ class PosixSignals final : public Signals {
     if (saved.sa_handler == SIG_IGN) {
       return;  // Started under nohup or the like: keep ignoring, as the caller asked.
     }
-    struct sigaction action {};
-    action.sa_handler = record_stop_request;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // No SA_RESTART: a blocking read returns so the stop is seen.
+    // No SA_RESTART: a blocking read returns so the stop is seen.
+    const struct sigaction action = action_of(record_stop_request);
     ::sigaction(signal_number, &action, nullptr);
   }
 
