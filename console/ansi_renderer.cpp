@@ -151,6 +151,11 @@ void AnsiRenderer::append_attribute(std::string& out, unsigned char attribute) {
   shown_attribute_ = attribute;
 }
 
+void AnsiRenderer::append_cell(std::string& out, const Cell& cell) {
+  if (cell.attribute != shown_attribute_) append_attribute(out, cell.attribute);
+  out += cp437_glyph(cell.character);
+}
+
 std::string AnsiRenderer::frame(const ScreenModel& model, TerminalSize size) {
   std::string out;
   const int rows = std::clamp(size.rows, 0, ScreenModel::kRows);
@@ -183,8 +188,7 @@ std::string AnsiRenderer::frame(const ScreenModel& model, TerminalSize size) {
       if (row != cursor_row_ || column != cursor_column_) {
         append_cursor_position(out, row, column);
       }
-      if (cell.attribute != shown_attribute_) append_attribute(out, cell.attribute);
-      out += cp437_glyph(cell.character);
+      append_cell(out, cell);
       shown = cell;
       cursor_row_ = row;
       cursor_column_ = column + 1;
@@ -222,11 +226,7 @@ std::string AnsiRenderer::finish(const ScreenModel& model, TerminalSize size) {
       append_cursor_position(out, rows, 1);
       for (int row = rows + 1; row <= model.row(); ++row) {
         out += "\r\n";
-        for (int at = 1; at <= columns; ++at) {
-          const Cell& cell = model.cell(row, at);
-          if (cell.attribute != shown_attribute_) append_attribute(out, cell.attribute);
-          out += cp437_glyph(cell.character);
-        }
+        for (int at = 1; at <= columns; ++at) append_cell(out, model.cell(row, at));
         out += '\r';
       }
       if (column > 1) append_cursor_position(out, rows, column);

@@ -32,6 +32,8 @@ class AnsiRenderer {
  private:
   // An SGR sequence from the attribute last sent to `attribute`, naming only what differs.
   void append_attribute(std::string& out, unsigned char attribute);
+  // One cell's glyph, after its attribute when that differs from the last one sent.
+  void append_cell(std::string& out, const Cell& cell);
 
   // What the terminal shows, as far as we drew it.
   std::array<Cell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
