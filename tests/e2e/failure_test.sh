@@ -126,9 +126,7 @@ for rows in 25 24; do
     tmux_wait_end
     expect_status "$label" 0
     expect_screen "$label, after" "$rows" banner header report "Input past end of file" prompt-wait prompt-end
-    if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
-      fail "$label: terminal settings not put back"
-    fi
+    expect_settings_back "$label"
   done
 done
 
@@ -176,9 +174,7 @@ if [ "$(cut -d' ' -f3 <<<"$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{cur
 else
   fail "SIGTERM during the prompt: cursor left hidden"
 fi
-if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
-  fail "SIGTERM during the prompt: terminal settings not put back"
-fi
+expect_settings_back "SIGTERM during the prompt"
 
 # Keys typed while a run paints its screen stay off it: echoed, fourteen Enters would scroll the
 # whole picture up and the rows redrawn later would stand out of line. The run is held (SIGSTOP)
@@ -207,9 +203,7 @@ expect_screen "keys typed during a run" 25 --running banner listing "$dir/TYPED.
 tmux_keys q
 tmux_wait_end
 expect_status "keys typed during a run" 0
-if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
-  fail "keys typed during a run: terminal settings not put back"
-fi
+expect_settings_back "keys typed during a run"
 
 # Suspended and continued (Ctrl-Z, then fg): meanwhile the shell put its own settings back and
 # printed over the picture. The run takes its own settings again, so keys typed afterwards stay
@@ -235,9 +229,7 @@ expect_screen "suspended run" 25 --running banner listing "$dir/RESUMED.LST" RES
 tmux_keys q
 tmux_wait_end
 expect_status "suspended run" 0
-if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then pass; else
-  fail "suspended run: terminal settings not put back"
-fi
+expect_settings_back "suspended run"
 
 # The same under a real shell with job control: Ctrl-Z gives the terminal back (cursor shown)
 # while the run is stopped, and fg brings the picture back whole, typed keys kept off it.

@@ -117,11 +117,7 @@ PY
 # before it and the cursor is shown.
 expect_terminal_back() {
   local label=$1 capture
-  if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then
-    pass
-  else
-    fail "$label: terminal settings changed: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
-  fi
+  expect_settings_back "$label"
   capture=$(mktemp "$E2E_DIR/capture.XXXX")
   tmux_capture "$capture"
   if [ "$(cut -d' ' -f3 "$capture.cursor")" = 1 ]; then pass; else fail "$label: the cursor stays hidden"; fi

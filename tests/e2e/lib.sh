@@ -251,6 +251,16 @@ tmux_capture() {
     >"$file.cursor"
 }
 
+# expect_settings_back LABEL: after a tmux run, the terminal's settings are what they were
+# before it.
+expect_settings_back() {
+  if cmp -s "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"; then
+    pass
+  else
+    fail "$1: terminal settings changed: $(cat "$E2E_DIR/stty.before") -> $(cat "$E2E_DIR/stty.after")"
+  fi
+}
+
 # expect_screen LABEL ROWS [--running] TOKEN...: captures the pane and compares it, cell by cell
 # with colours and the cursor, against the scene (screen.py screen).
 expect_screen() {
