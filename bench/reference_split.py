@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """The slow, independent answer to "what should a split of this listing give".
 
-Reads a listing by the text rules (0x1A or the physical end ends the data; a CR ends a line
-unless an LF of the same line stands right before it, and takes one LF after it along; LF is an
-ordinary byte; 0x00 is dropped), follows the area rules, and prints the number of area files and
-the SHA-256 of their concatenation in area order:
+Reads a listing by the text rules (the shared reference reader of tests/support), follows the
+area rules, and prints the number of area files and the SHA-256 of their concatenation in area
+order:
 
     reference_split.py LISTING          ->  "<count> <sha256>"
     reference_split.py --check DIR LISTING
@@ -17,48 +16,23 @@ import argparse
 import hashlib
 import mmap
 import os
+import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "support"))
+from reference_reader import CRLF, MAX_LINE, is_separator, lines as lines_of  # noqa: E402
+
 HEADING = b"    SnipLIST! has been through here!! This file contains listings for :"
 RULE = b"\xc4" * 80
-CRLF = b"\r\n"
-MAX_LINE = 32767
 
 
 class PastEnd(Exception):
     pass
 
 
-def lines_of(data):
-    """The lines of the data, in order, by the byte rules."""
-    pairs = data.count(CRLF)
-    if b"\x00" not in data and data.count(b"\r") == pairs and data.count(b"\n") == pairs:
-        # Every CR comes with an LF and no LF stands alone, and there is no NUL: then every
-        # line ends in CR LF and a plain split is the same rule.
-        pieces = data.split(CRLF)
-        if pieces and pieces[-1] == b"":
-            pieces.pop()
-        yield from pieces
-        return
-    start = 0
-    for match in re.finditer(b"\r", data):
-        at = match.start()
-        if at > start and data[at - 1] == 0x0A:
-            continue  # CR right after an LF of this same line: an ordinary byte
-        yield data[start:at].replace(b"\x00", b"")
-        start = at + 1
-        if start < len(data) and data[start] == 0x0A:
-            start += 1
-    if start < len(data):
-        yield data[start:].replace(b"\x00", b"")
-
-
 def area_files(data):
     """Yields (number, bytes) for each area file the split writes."""
-    end = data.find(b"\x1a")
-    if end >= 0:
-        data = data[:end]
     lines = lines_of(data)
 
     def read():
@@ -72,7 +46,7 @@ def area_files(data):
 
     for _ in range(8):
         read()
-    if read()[:10] != b"-" * 10:
+    if not is_separator(read()):
         return
     number = 0
     pending = None
@@ -85,7 +59,7 @@ def area_files(data):
         for line in lines:
             if len(line) > MAX_LINE:
                 raise ValueError("a line longer than %d bytes" % MAX_LINE)
-            if line[:10] == b"-" * 10:
+            if is_separator(line):
                 parts += [RULE, CRLF]
                 closed = True
                 break

@@ -17,10 +17,10 @@
 
 #include "failure/failure.hpp"
 #include "files/read_channel.hpp"
-#include "fuzz/byte_rules.hpp"
 #include "host/file_system.hpp"
 #include "splitter/listing_reader.hpp"
 #include "tests/support/chunked_file.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace {
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   sniplist::ChunkedFile file(data, chunk);
   sniplist::ReadChannel channel(file, 3);
   sniplist::ListingReader reader(channel);
-  const sniplist_fuzz::Lines expected = sniplist_fuzz::lines_of(data);
+  const sniplist::ReferenceLines expected = sniplist::reference_lines(data);
 
   std::vector<std::string> got;
   bool too_long = false;

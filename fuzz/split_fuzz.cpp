@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "app/run_sequence.hpp"
-#include "fuzz/byte_rules.hpp"
 #include "host/host.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/fake_terminal.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace {
 
@@ -63,7 +63,7 @@ struct ExpectedRun {
 };
 
 ExpectedRun expected_run(std::string_view data) {
-  const sniplist_fuzz::Lines read = sniplist_fuzz::lines_of(data);
+  const sniplist::ReferenceLines read = sniplist::reference_lines(data);
   ExpectedRun run;
   if (data.empty() || data.front() == '\x1A') {
     run.outcome = Outcome::CannotFind;

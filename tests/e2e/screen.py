@@ -32,6 +32,9 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from reference_reader import data_of, is_separator, lines as read_lines  # noqa: E402
+
 RULE = b"\xc4" * 80
 TITLE = b"SnipLIST! 1.0 Beta"
 # The wording of these lines is the program's own choice; their lengths and layout are not.
@@ -216,36 +219,7 @@ class Console:
         self.col += 1
 
 
-# The listing reader and the splitter, as the listing format describes them.
-def read_lines(data):
-    """The lines the reader delivers, in order."""
-    mark = data.find(b"\x1a")
-    if mark >= 0:
-        data = data[:mark]
-    lines, i = [], 0
-    while i < len(data):
-        start, line = i, bytearray()
-        while i < len(data):
-            byte = data[i]
-            i += 1
-            if byte == 0x0D:
-                # A CR right after an LF of this same line is kept; any other CR ends the line.
-                if i - 2 >= start and data[i - 2] == 0x0A:
-                    line.append(byte)
-                    continue
-                if i < len(data) and data[i] == 0x0A:
-                    i += 1
-                break
-            if byte != 0x00:
-                line.append(byte)
-        lines.append(bytes(line))
-    return lines
-
-
-def is_separator(line):
-    return line[:10] == b"-" * 10
-
-
+# The splitter, as the listing format describes it, over the shared reference reader.
 class Outcome:
     """What the reference expects from one listing: scene steps, area files, scratch file."""
 
@@ -253,11 +227,10 @@ class Outcome:
         self.steps = []  # (token, argument)
         self.areas = {}  # file name -> bytes
         self.scratch = None  # bytes of TEMP.$$$ after the run, None when it must be gone
-        body = data.split(b"\x1a", 1)[0]
-        if not body:
+        if not data_of(data):
             self.steps.append(("cannot-find", None))
             return
-        lines = read_lines(data)
+        lines = list(read_lines(data))
         self.steps.append(("header", None))
         if len(lines) < 9:
             self.steps.append(("report", b"Input past end of file"))

@@ -12,8 +12,8 @@
 #include "files/read_channel.hpp"
 #include "host/file_system.hpp"
 #include "splitter/listing_reader.hpp"
-#include "splitter/reference_reader.hpp"
 #include "tests/support/chunked_file.hpp"
+#include "tests/support/reference_reader.hpp"
 
 namespace sniplist {
 namespace {

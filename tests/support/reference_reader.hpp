@@ -1,6 +1,6 @@
-// The text rules of a file read, taken one byte at a time over the whole file's bytes, with no
-// buffer and no shortcut. It is the yardstick the buffered ListingReader is held to; the program
-// itself never uses it.
+// For tests, benchmarks and fuzz targets: the text rules of a file read, taken one byte at a time
+// over the whole file's bytes, with no buffer and no shortcut. It is the yardstick the buffered
+// ListingReader is held to; the program itself never uses it.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,13 @@ class ReferenceReader {
   bool end_of_data_ = false;
 };
 
-// Every line an entry loop gets: end-of-file test, line read, until the test is true.
-std::vector<std::string> reference_lines(std::string_view file);
+struct ReferenceLines {
+  std::vector<std::string> lines;  // every line before the end of data, in order
+  bool too_long = false;           // the line after them is longer than kMaxLineLength
+};
+
+// Every line an entry loop gets (end-of-file test, line read, until the test is true), up to a
+// line too long to be held.
+ReferenceLines reference_lines(std::string_view file);
 
 }  // namespace sniplist

@@ -1,4 +1,4 @@
-#include "splitter/reference_reader.hpp"
+#include "tests/support/reference_reader.hpp"
 
 #include "failure/failure.hpp"
 #include "splitter/listing_reader.hpp"
@@ -58,13 +58,20 @@ std::string ReferenceReader::read_line() {
 
 bool ReferenceReader::at_end() { return peek() < 0; }
 
-std::vector<std::string> reference_lines(std::string_view file) {
+ReferenceLines reference_lines(std::string_view file) {
   ReferenceReader reader(file);
-  std::vector<std::string> lines;
-  while (!reader.at_end()) {
-    lines.push_back(reader.read_line());
+  ReferenceLines out;
+  try {
+    while (!reader.at_end()) {
+      out.lines.push_back(reader.read_line());
+    }
+  } catch (const Failure& failure) {
+    if (failure.number() != FailureNumber::IllegalFunctionCall) {
+      throw;
+    }
+    out.too_long = true;
   }
-  return lines;
+  return out;
 }
 
 }  // namespace sniplist
