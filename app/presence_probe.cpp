@@ -1,33 +1,17 @@
 #include "app/presence_probe.hpp"
 
-#include "console/colours.hpp"
-#include "console/rule_line.hpp"
 #include "splitter/area_splitter.hpp"
 #include "splitter/listing_reader.hpp"
 
 namespace sniplist {
-namespace {
 
-void show_cannot_find(std::string_view input_name, TextConsole& console) {
-  console.set_foreground(colour::kLightGrey);
-  console.print_line(kRuleLine);
-  console.set_foreground(colour::kLightCyan);
-  console.print("Cannot find ");
-  console.print_line(input_name);
-  console.set_foreground(colour::kLightGrey);
-  console.print_line(kRuleLine);
-}
-
-}  // namespace
-
-Presence probe_input(std::string_view input_name, FileChannels& channels, TextConsole& console) {
+Presence probe_input(std::string_view input_name, FileChannels& channels) {
   // Asked before the append creates it, so that only a file the probe made is deleted again.
   const bool existed = channels.exists(input_name);
   if (!existed && channels.is_dangling_link(input_name)) {
     // The append would create an empty file at the link's far end, and the delete would then
     // remove the link, which was there before, and keep the file it made. Nothing is there to
     // read either way.
-    show_cannot_find(input_name, console);
     return Presence::Missing;
   }
   channels.open(input_name, kListingChannel, OpenMode::Append, LinkRule::Follow);
@@ -42,7 +26,6 @@ Presence probe_input(std::string_view input_name, FileChannels& channels, TextCo
   if (!existed) {
     channels.remove(input_name);
   }
-  show_cannot_find(input_name, console);
   return Presence::Missing;
 }
 

@@ -1,17 +1,17 @@
 // Makes sure the named listing is there and holds at least one byte before its end of data,
-// using only the channel operations; shows "Cannot find " otherwise.
+// using only the channel operations. Paints nothing: the run shows what it found.
 #pragma once
 
 #include <string_view>
 
-#include "console/text_console.hpp"
 #include "files/file_channels.hpp"
 
 namespace sniplist {
 
 enum class Presence { Found, Missing };
 
-// Found: the listing is open for reading on channel 1 at its first byte.
-Presence probe_input(std::string_view input_name, FileChannels& channels, TextConsole& console);
+// Found: the listing is open for reading on channel 1 at its first byte. Missing: no channel is
+// open, and a file the probe created is gone again.
+Presence probe_input(std::string_view input_name, FileChannels& channels);
 
 }  // namespace sniplist

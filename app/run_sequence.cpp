@@ -5,9 +5,7 @@
 
 #include "app/input_name.hpp"
 #include "app/presence_probe.hpp"
-#include "console/colours.hpp"
-#include "console/completion_report.hpp"
-#include "console/rule_line.hpp"
+#include "console/screens.hpp"
 #include "failure/run_termination.hpp"
 #include "host/stop_request.hpp"
 #include "splitter/area_naming.hpp"
@@ -20,62 +18,28 @@ namespace {
 
 constexpr std::string_view kScratchCleanupName = "TEMP.$$$";
 
-static_assert(kTitleText.size() == 18);
-static_assert(kMakerLine1.size() == 11);
-static_assert(kMakerLine2.size() == 28);
-
-void show_banner(TextConsole& console) {
-  console.clear_screen();
-  console.set_foreground(colour::kLightGrey);
-  console.print_line("");
-  console.print_line(kRuleLine);
-  console.set_foreground(colour::kLightRed);
-  console.print_line(kTitleText);
-  console.set_foreground(colour::kLightGreen);
-  console.print_line(kMakerLine1);
-  console.set_foreground(colour::kYellow);
-  console.print_line(kMakerLine2);
-}
-
-void show_usage(TextConsole& console) {
-  console.set_foreground(colour::kLightGrey);
-  console.print("\xC4\xC4");
-  console.set_foreground(colour::kDarkGrey);
-  console.print("[");
-  console.set_foreground(colour::kWhite);
-  console.print("Usage");
-  console.set_foreground(colour::kDarkGrey);
-  console.print("]");
-  console.set_foreground(colour::kLightGrey);
-  console.print_line(kRuleLine.substr(0, 71));
-  console.set_foreground(colour::kLightGreen);
-  console.print("SNIPLIST ");
-  console.set_foreground(colour::kLightRed);
-  console.print_line("<directory and filename to break>");
-  console.set_foreground(colour::kLightGrey);
-  console.print_line(kRuleLine);
-}
-
-void split_listing(std::string_view input_name, FileChannels& channels, TextConsole& console) {
-  if (probe_input(input_name, channels, console) == Presence::Missing) {
+void split_listing(std::string_view input_name, FileChannels& channels, Screens& screens) {
+  if (probe_input(input_name, channels) == Presence::Missing) {
+    screens.show_cannot_find(input_name);
     return;
   }
   ListingReader listing(channels.reader(kListingChannel));
-  if (check_header(listing, console) == HeaderVerdict::Refused) {
+  if (check_header(listing, screens) == HeaderVerdict::Refused) {
     return;
   }
-  const float areas = split_areas(listing, channels, console);
-  show_completion_report(console, input_name, areas);
+  const float areas = split_areas(listing, channels, screens);
+  screens.show_completion_report(input_name, areas);
 }
 
 }  // namespace
 
 void run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console) {
-  show_banner(console);
+  Screens screens(console);
+  screens.show_banner();
   if (names_a_file(input_name)) {
-    split_listing(input_name, channels, console);
+    split_listing(input_name, channels, screens);
   } else {
-    show_usage(console);
+    screens.show_usage();
   }
   // The end-of-run clean-up; the last area file is written out by this close.
   channels.close_all();

@@ -11,10 +11,6 @@
 
 namespace sniplist {
 
-inline constexpr std::string_view kTitleText = "SnipLIST! 1.0 Beta";
-inline constexpr std::string_view kMakerLine1 = "Freeware by";
-inline constexpr std::string_view kMakerLine2 = "Odile Brackwater, Fernhollow";
-
 // Everything up to, not including, the run termination: the screens, the files, and the
 // clean-up (close every channel, delete TEMP.$$$).
 void run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console);

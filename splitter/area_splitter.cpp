@@ -2,19 +2,10 @@
 
 #include <string>
 
-#include "console/colours.hpp"
 #include "console/rule_line.hpp"
 
 namespace sniplist {
 namespace {
-
-constexpr int kProgressRow = 10;
-constexpr int kTitleRow = 12;
-constexpr int kWritingRow = 14;
-
-constexpr std::string_view kTitleBlank =
-    "                                                                              ";
-static_assert(kTitleBlank.size() == 78);
 
 // Copies entry lines into the open area file until a separator line (true) or the end of the
 // listing (false). This is the hot loop of a split: runs of lines that are written exactly as
@@ -40,28 +31,15 @@ bool copy_entries(ListingReader& listing, FileChannels& channels) {
 
 }  // namespace
 
-float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& console) {
+float split_areas(ListingReader& listing, FileChannels& channels, Screens& screens) {
   AreaNaming naming(channels);
   std::string title;
   for (;;) {
-    console.move_to_row(kProgressRow);
-    console.set_foreground(colour::kLightRed);
-    console.print("Separator found. Processing area : ");
-    console.set_foreground(colour::kYellow);
-    console.print_number_line(naming.area_count() + 1.0F);
-
-    console.set_foreground(colour::kLightGreen);
-    console.move_to_row(kTitleRow);
+    screens.show_area_started(naming.area_count() + 1.0F);
     const std::string name = naming.name_next_area();
     title.assign(listing.read_line());
-    console.print_line(kTitleBlank);
-    console.move_to_row(kTitleRow);
-    console.print_line(title);
-
-    console.set_foreground(colour::kWhite);
-    console.move_to_row(kWritingRow);
-    console.print("                              Writing ");
-    console.print_line(name);
+    screens.show_title(title);
+    screens.show_writing(name);
 
     // Clear away an old file of that name; after this none exists. When there is none, the
     // append would only create an empty file for the delete to remove (two changes to the

@@ -1,10 +1,11 @@
-// The area loop: for each area its progress rows, its name, its title, its file with the fixed
-// heading, and the entry lines copied until the next separator line or the end of the listing.
+// The area loop: for each area its name, its title, its file with the fixed heading, and the
+// entry lines copied until the next separator line or the end of the listing. It tells the
+// screens which area, title and file it is at.
 #pragma once
 
 #include <string_view>
 
-#include "console/text_console.hpp"
+#include "console/screens.hpp"
 #include "files/file_channels.hpp"
 #include "splitter/area_naming.hpp"
 #include "splitter/listing_reader.hpp"
@@ -20,6 +21,6 @@ inline constexpr std::string_view kAreaHeading =
 
 // Runs until the listing's end; the last area file stays open on channel 2 for the clean-up.
 // Gives the area count.
-float split_areas(ListingReader& listing, FileChannels& channels, TextConsole& console);
+float split_areas(ListingReader& listing, FileChannels& channels, Screens& screens);
 
 }  // namespace sniplist

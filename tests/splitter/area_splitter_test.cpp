@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/rule_line.hpp"
+#include "console/screens.hpp"
 #include "console/text_console.hpp"
 #include "failure/failure.hpp"
 #include "files/file_channels.hpp"
@@ -66,8 +67,8 @@ class AreaSplitterTest : public ::testing::Test {
     try {
       channels_.open("\\LISTS\\FILES.LST", kListingChannel, OpenMode::Read, LinkRule::Follow);
       ListingReader reader(channels_.reader(kListingChannel));
-      EXPECT_EQ(check_header(reader, console_), HeaderVerdict::Accepted);
-      count_ = split_areas(reader, channels_, console_);
+      EXPECT_EQ(check_header(reader, screens_), HeaderVerdict::Accepted);
+      count_ = split_areas(reader, channels_, screens_);
       channels_.close_all();
     } catch (const Failure& failure) {
       channels_.close_all();
@@ -79,6 +80,7 @@ class AreaSplitterTest : public ::testing::Test {
   FakeFileSystem files_;
   FakeTerminal terminal_{/*is_terminal=*/false};
   TextConsole console_{terminal_};
+  Screens screens_{console_};
   FileChannels channels_{files_};
   float count_ = 0.0F;
 };
@@ -160,9 +162,9 @@ TEST_F(AreaSplitterTest, ListingThatIsAnAreaFileIsAlreadyOpen) {
   const std::string before = files_.bytes("/run/AREA1.TXT");
   channels_.open("AREA1.TXT", kListingChannel, OpenMode::Read, LinkRule::Follow);
   ListingReader reader(channels_.reader(kListingChannel));
-  ASSERT_EQ(check_header(reader, console_), HeaderVerdict::Accepted);
+  ASSERT_EQ(check_header(reader, screens_), HeaderVerdict::Accepted);
   try {
-    split_areas(reader, channels_, console_);
+    split_areas(reader, channels_, screens_);
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), FailureNumber::FileAlreadyOpen);

@@ -1,4 +1,4 @@
-#include "console/completion_report.hpp"
+#include "console/screens.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_P(CompletionReportLayoutTest, Rows) {
   TextConsole console(terminal);
   console.set_foreground(14);  // what the progress screen left
   console.print("progress");
-  show_completion_report(console, c.input_name, 1.0f);
+  Screens(console).show_completion_report(c.input_name, 1.0f);
   const ScreenModel& model = console.screen();
   const int s = c.shift;
 
@@ -128,7 +128,7 @@ TEST(CompletionReportTest, CountRowWordingIsTheSameForAnyCount) {
     SCOPED_TRACE(c.count);
     FakeTerminal terminal(true);
     TextConsole console(terminal);
-    show_completion_report(console, "FILES.LST", c.count);
+    Screens(console).show_completion_report("FILES.LST", c.count);
     EXPECT_EQ(row_text(console.screen(), 4), padded(c.row));
   }
 }
@@ -137,7 +137,7 @@ TEST(CompletionReportTest, CountRowWordingIsTheSameForAnyCount) {
 TEST(CompletionReportTest, StreamModeWritesTheLines) {
   FakeTerminal terminal(false);
   TextConsole console(terminal);
-  show_completion_report(console, "FILES.LST", 3.0f);
+  Screens(console).show_completion_report("FILES.LST", 3.0f);
   const std::string& out = terminal.written();
   EXPECT_EQ(
       out.rfind(std::string(kRuleLine) + "\r\n" + std::string(kEndText) + "FILES.LST.\r\n\r\n" +
