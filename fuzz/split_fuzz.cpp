@@ -28,6 +28,8 @@
 #include "app/run_sequence.hpp"
 #include "host/host.hpp"
 #include "host/posix_host.hpp"
+#include "tests/support/fake_keyboard.hpp"
+#include "tests/support/fake_signals.hpp"
 #include "tests/support/fake_terminal.hpp"
 #include "tests/support/reference_reader.hpp"
 
@@ -37,22 +39,6 @@ const std::string kHeading =
     "    SnipLIST! has been through here!! This file contains listings for :";
 const std::string kRule(80, '\xC4');
 constexpr const char* kListingName = "LISTING.LST";
-
-class NoKeyboard final : public sniplist::Keyboard {
- public:
-  bool is_terminal() const override { return false; }
-  void discard_typed_ahead() override {}
-  void wait_for_key() override {}
-  void hold_echo() override {}
-  void release_echo() override {}
-};
-
-class NoSignals final : public sniplist::Signals {
- public:
-  void hold() override {}
-  void release() override {}
-  void end_by(int) override { std::abort(); }
-};
 
 enum class Outcome { CannotFind, NotAListing, PastEnd, TooLong, Done };
 
@@ -218,11 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
 
   sniplist::FakeTerminal terminal(size % 2 == 1, sniplist::TerminalSize{80, 25});
   g_terminal = &terminal;
-  NoKeyboard keyboard;
-  NoSignals signals;
+  sniplist::FakeKeyboard keyboard(/*is_terminal=*/false);
+  sniplist::FakeSignals signals;
   const std::unique_ptr<sniplist::FileSystem> files = sniplist::make_posix_file_system();
   sniplist::Host host{terminal, keyboard, signals, *files};
   if (sniplist::run_program(host, kListingName) != 0) violated("exit status not 0");
+  if (signals.ended_by()) violated("the run asked to end by a signal");
+  if (signals.held() || keyboard.echo_held()) violated("break keys or echo not given back");
 
   const ExpectedRun expected = expected_run(data);
   std::set<std::string> want{kListingName};
