@@ -225,6 +225,16 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
         spare_buffer_.empty() ? std::vector<char>(kWriteBufferSize) : std::move(spare_buffer_);
     spare_buffer_.clear();
   }
+  if (text.size() >= kDirectWriteSize) {
+    // A long text (the splitter hands over whole runs of lines) goes to the file straight from
+    // the caller's memory after what is buffered: one copy less. Tested first: a long
+    // text that would still fit into the buffer must not be copied there.
+    flush(channel, open);
+    write_out(channel, open, text);
+    std::memcpy(open.buffer.data(), "\r\n", 2);
+    open.used = 2;
+    return;
+  }
   const std::size_t room = open.buffer.size() - open.used;
   if (text.size() + 2 <= room) {
     char* at = open.buffer.data() + open.used;
@@ -232,15 +242,6 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
     at[text.size()] = '\r';
     at[text.size() + 1] = '\n';
     open.used += text.size() + 2;
-    return;
-  }
-  if (text.size() >= kDirectWriteSize) {
-    // A long text (the splitter hands over whole runs of lines) goes to the file straight from
-    // the caller's memory after what is buffered: one copy less.
-    flush(channel, open);
-    write_out(channel, open, text);
-    std::memcpy(open.buffer.data(), "\r\n", 2);
-    open.used = 2;
     return;
   }
   // A line longer than the room left goes through the buffer in pieces.
