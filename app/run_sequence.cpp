@@ -50,7 +50,7 @@ void run_sequence(std::string_view input_name, FileChannels& channels, TextConso
 
 int run_program(Host& host, std::string_view input_name) {
   RunTermination termination(host);
-  TextConsole console(host.terminal);
+  TextConsole console(host.terminal, host.frame_clock);
   FileChannels channels(host.files);
   std::optional<Failure> failure;
   try {
@@ -64,6 +64,8 @@ int run_program(Host& host, std::string_view input_name) {
     return 0;
   }
   if (failure) {
+    // The report goes past the console, under the picture as it stands now.
+    console.settle();
     termination.report(*failure);
   }
   const int status = termination.finish(channels, console, failure);

@@ -1,8 +1,11 @@
 #include "console/text_console.hpp"
 
+#include <chrono>
+
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
 #include "failure/stop_check.hpp"
+#include "host/quiet_thread.hpp"
 #include "host/resume_request.hpp"
 
 namespace sniplist {
@@ -13,12 +16,15 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-TextConsole::TextConsole(Terminal& terminal)
-    : terminal_(terminal), display_(terminal.is_terminal()) {}
+TextConsole::TextConsole(Terminal& terminal, FrameClock* clock)
+    : terminal_(terminal), display_(terminal.is_terminal()), clock_(clock) {}
+
+TextConsole::~TextConsole() { stop_pacing(); }
 
 void TextConsole::clear_screen() {
   check_stop_request();
   if (!display_) return;
+  const std::lock_guard lock(mutex_);
   model_.clear();
   refresh(0);
 }
@@ -27,6 +33,7 @@ void TextConsole::set_foreground(int colour) {
   check_stop_request();
   if (colour < 0 || colour > 31) throw Failure(FailureNumber::IllegalFunctionCall);
   // Only the attribute of later output changes: nothing to draw.
+  const std::lock_guard lock(mutex_);
   model_.set_foreground(colour);
 }
 
@@ -34,6 +41,7 @@ void TextConsole::move_to_row(int row) {
   check_stop_request();
   if (row < 1 || row > ScreenModel::kRows) throw Failure(FailureNumber::IllegalFunctionCall);
   if (!display_) return;
+  const std::lock_guard lock(mutex_);
   model_.move_to_row(row);
   refresh(0);
 }
@@ -60,11 +68,30 @@ void TextConsole::print_number_line(float value) {
 
 void TextConsole::bell() {
   check_stop_request();
+  if (display_) {
+    const std::lock_guard lock(mutex_);
+    if (frame_owed_) {
+      // The picture is up to date when the bell sounds.
+      draw(1);
+      return;
+    }
+  }
   terminal_.write(kBell);
 }
 
+void TextConsole::settle() {
+  if (!display_) return;
+  stop_pacing();
+  const std::lock_guard lock(mutex_);
+  if (frame_owed_) draw(0);
+  if (clock_ != nullptr) clock_->suspend_if_requested();
+}
+
 void TextConsole::restore(CursorPlacement placement) {
-  if (!display_ || !touched_) return;
+  if (!display_) return;
+  settle();
+  const std::lock_guard lock(mutex_);
+  if (!touched_) return;
   if (placement == CursorPlacement::OutputPosition) {
     take_resume();
     terminal_.write(renderer_.finish(model_, terminal_.size()));
@@ -78,6 +105,7 @@ void TextConsole::restore(CursorPlacement placement) {
 
 void TextConsole::print_item(std::string_view item, LineEnd line_end) {
   if (display_) {
+    const std::lock_guard lock(mutex_);
     int bells = model_.print(item);
     if (line_end == LineEnd::Yes) model_.line_end();
     refresh(bells);
@@ -143,12 +171,71 @@ void TextConsole::take_resume() {
 
 void TextConsole::refresh(int bells) {
   touched_ = true;
+  if (clock_ == nullptr) {
+    draw(bells);
+    return;
+  }
+  const std::int64_t now = clock_->now_ns();
+  if (bells > 0 || now >= next_frame_ns_) {
+    draw(bells);
+    next_frame_ns_ = now + kFrameInterval_ns;
+    return;
+  }
+  if (!frame_owed_) {
+    frame_owed_ = true;
+    if (!pacer_.joinable()) {
+      // From here on a Ctrl-Z waits for the pacer to draw what is owed.
+      clock_->hold_suspend();
+      stopping_ = false;
+      pacer_ = start_quiet_thread([this] { pace(); });
+    }
+    owed_.notify_one();
+  }
+}
+
+void TextConsole::draw(int bells) {
+  frame_owed_ = false;
   take_resume();
   std::string out = renderer_.frame(model_, terminal_.size());
   model_.take_changes();
   // Each 0x07 in the text rings once; the picture is already up to date when it sounds.
   out.append(static_cast<std::size_t>(bells), '\x07');
   if (!out.empty()) terminal_.write(out);
+}
+
+void TextConsole::pace() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    const std::int64_t now = clock_->now_ns();
+    if (clock_->suspend_requested()) {
+      // Ctrl-Z: the picture the user leaves is the current one. The run waits on the lock
+      // meanwhile, so nothing changes it before the stop.
+      if (frame_owed_) draw(0);
+      clock_->suspend_if_requested();
+      continue;
+    }
+    if (frame_owed_ && now >= next_frame_ns_) {
+      draw(0);
+      next_frame_ns_ = now + kFrameInterval_ns;
+      continue;
+    }
+    // With nothing owed the pacer still looks for a held-back Ctrl-Z once per interval.
+    const std::int64_t wait = frame_owed_ ? next_frame_ns_ - now : kFrameInterval_ns;
+    owed_.wait_for(lock, std::chrono::nanoseconds(wait));
+  }
+}
+
+void TextConsole::stop_pacing() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!pacer_.joinable()) return;
+    stopping_ = true;
+  }
+  owed_.notify_one();
+  pacer_.join();
+  // A Ctrl-Z from here on finds the terminal current and suspends at once; one recorded before
+  // is carried out by settle().
+  clock_->release_suspend();
 }
 
 }  // namespace sniplist

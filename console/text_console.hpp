@@ -1,13 +1,19 @@
 // The program's console: the eight operations every screen uses. In display mode they paint the
-// cell model and bring the terminal up to date before returning; in stream mode the printed
-// bytes go to standard output with CR LF line ends and nothing is drawn.
+// cell model, and the terminal is brought up to it at most once per frame interval (a helper
+// thread draws a frame owed after the last operation); in stream mode the printed bytes go to
+// standard output with CR LF line ends and nothing is drawn.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "console/ansi_renderer.hpp"
 #include "console/screen_model.hpp"
+#include "host/frame_clock.hpp"
 #include "host/terminal.hpp"
 
 namespace sniplist {
@@ -18,8 +24,15 @@ enum class CursorPlacement { OutputPosition, Unchanged };
 
 class TextConsole {
  public:
-  // The mode is decided here, once, from terminal.is_terminal().
-  explicit TextConsole(Terminal& terminal);
+  // A terminal shows no more than a frame or so in this time; drawing more often only costs.
+  static constexpr std::int64_t kFrameInterval_ns = 16'000'000;
+
+  // The mode is decided here, once, from terminal.is_terminal(). Without a clock every operation
+  // brings the terminal up to date before it returns.
+  explicit TextConsole(Terminal& terminal, FrameClock* clock = nullptr);
+  ~TextConsole();
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
 
   void clear_screen();
   // 0-31, else "Illegal function call".
@@ -35,6 +48,9 @@ class TextConsole {
   // The end of the run: the cursor shown again, default attributes back (SGR 0); the screen
   // keeps its content. Does nothing in stream mode, or when the display was never touched.
   void restore(CursorPlacement placement);
+  // Brings the terminal up to the model now, and carries out a Ctrl-Z held back meanwhile: made
+  // before anything waits or writes past the console (the failure report, the key prompt).
+  void settle();
 
   bool display_mode() const { return display_; }
   const ScreenModel& screen() const { return model_; }
@@ -46,16 +62,30 @@ class TextConsole {
   // One printed item, with or without a line end after it: one write to the terminal at most.
   void print_item(std::string_view item, LineEnd line_end);
   void stream_item(std::string_view item, LineEnd line_end);
-  // Brings the terminal up to the model and sounds `bells` 0x07 bytes, in one write.
+  // The model changed: a frame now when the interval allows, else one is owed. `bells` 0x07
+  // bytes are sounded at once, after a frame that brings the terminal up to date.
   void refresh(int bells);
+  // Brings the terminal up to the model and sounds `bells`, in one write.
+  void draw(int bells);
   // After the run was suspended and continued, the next frame draws the whole picture.
   void take_resume();
+  // The helper thread: draws an owed frame when its interval is over, and a held-back Ctrl-Z.
+  void pace();
+  void stop_pacing();
 
   Terminal& terminal_;
   bool display_;
+  FrameClock* clock_;
   bool touched_ = false;
   ScreenModel model_;
   AnsiRenderer renderer_;
+  // Guards the model, the renderer and the terminal's frames between the run and the pacer.
+  std::mutex mutex_;
+  std::condition_variable owed_;
+  std::thread pacer_;
+  bool frame_owed_ = false;
+  bool stopping_ = false;
+  std::int64_t next_frame_ns_ = 0;
   int stream_column_ = 1;
   std::string stream_buffer_;  // kept to spare an allocation per stream item
 };

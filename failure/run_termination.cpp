@@ -33,6 +33,8 @@ void RunTermination::report(const Failure& failure) {
 
 int RunTermination::finish(FileChannels& channels, TextConsole& console,
                            std::optional<Failure> failure) {
+  // A failure met by the close below is reported past the console, under the current picture.
+  console.settle();
   // A buffer that cannot be written out at the close is a failure of its own; the close has
   // freed the channel, so the loop ends once every channel is closed.
   for (;;) {

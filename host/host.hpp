@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/file_system.hpp"
+#include "host/frame_clock.hpp"
 #include "host/keyboard.hpp"
 #include "host/signals.hpp"
 #include "host/terminal.hpp"
@@ -13,6 +14,8 @@ struct Host {
   Keyboard& keyboard;
   Signals& signals;
   FileSystem& files;
+  // Paces the display's frames; without one every console operation draws its frame at once.
+  FrameClock* frame_clock = nullptr;
 };
 
 }  // namespace sniplist

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -235,10 +236,18 @@ extern "C" void resume_run(int) {
   errno = saved_errno;
 }
 
+// While the display owes the terminal a frame, Ctrl-Z is only recorded here and carried out once
+// that frame is drawn (FrameClock). Set and read by the handler and the display's threads.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler.
+volatile std::sig_atomic_t g_suspend_held = 0;
+volatile std::sig_atomic_t g_suspend_requested = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
 // Ctrl-Z: the terminal as the shell expects to find it (cursor shown, its colours, its settings),
 // then the stop itself. The system drops the stop for a process nobody could continue (an
-// orphaned process group); the run then simply goes on.
-extern "C" void suspend_run(int) {
+// orphaned process group); the run then simply goes on. Safe in a signal handler, and callable
+// from any thread outside one.
+void suspend_process() {
   const int saved_errno = errno;
   if (g_picture_on_terminal != 0) {
     static constexpr char kGiveBack[] = "\x1b[?25h\x1b[0m";
@@ -252,13 +261,40 @@ extern "C" void suspend_run(int) {
   struct sigaction ours {};
   ::sigaction(SIGTSTP, &stop, &ours);
   const sigset_t tstp = signal_set({SIGTSTP});
+  sigset_t before;
   ::raise(SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);  // the stop happens here, until SIGCONT
-  ::sigprocmask(SIG_BLOCK, &tstp, nullptr);    // blocked again until the handler returns
+  ::pthread_sigmask(SIG_UNBLOCK, &tstp, &before);    // the stop happens here, until SIGCONT
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);  // in a handler: blocked until it returns
   ::sigaction(SIGTSTP, &ours, nullptr);
   g_resumed = 1;  // also when the stop was dropped: the picture was given up all the same
   errno = saved_errno;
 }
+
+extern "C" void suspend_run(int) {
+  if (g_suspend_held != 0) {
+    g_suspend_requested = 1;
+    return;
+  }
+  suspend_process();
+}
+
+class PosixFrameClock final : public FrameClock {
+ public:
+  std::int64_t now_ns() const override {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  }
+  void hold_suspend() override { g_suspend_held = 1; }
+  void release_suspend() override { g_suspend_held = 0; }
+  bool suspend_requested() const override { return g_suspend_requested != 0; }
+  void suspend_if_requested() override {
+    if (g_suspend_requested != 0) {
+      g_suspend_requested = 0;
+      suspend_process();
+    }
+  }
+};
 
 class PosixSignals final : public Signals {
  public:
@@ -346,15 +382,19 @@ class PosixSignals final : public Signals {
 std::unique_ptr<Terminal> make_posix_terminal() { return std::make_unique<PosixTerminal>(); }
 std::unique_ptr<Keyboard> make_posix_keyboard() { return std::make_unique<PosixKeyboard>(); }
 std::unique_ptr<Signals> make_posix_signals() { return std::make_unique<PosixSignals>(); }
+std::unique_ptr<FrameClock> make_posix_frame_clock() { return std::make_unique<PosixFrameClock>(); }
 
 PosixHost::PosixHost()
     : terminal_(make_posix_terminal()),
       keyboard_(make_posix_keyboard()),
       signals_(make_posix_signals()),
-      files_(make_posix_file_system()) {}
+      files_(make_posix_file_system()),
+      frame_clock_(make_posix_frame_clock()) {}
 
 PosixHost::~PosixHost() = default;
 
-Host PosixHost::host() { return Host{*terminal_, *keyboard_, *signals_, *files_}; }
+Host PosixHost::host() {
+  return Host{*terminal_, *keyboard_, *signals_, *files_, frame_clock_.get()};
+}
 
 }  // namespace sniplist

@@ -22,6 +22,7 @@ class PosixHost {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Signals> signals_;
   std::unique_ptr<FileSystem> files_;
+  std::unique_ptr<FrameClock> frame_clock_;
 };
 
 // Each part alone, for tests that need one real piece.
@@ -29,5 +30,6 @@ std::unique_ptr<Terminal> make_posix_terminal();
 std::unique_ptr<Keyboard> make_posix_keyboard();
 std::unique_ptr<Signals> make_posix_signals();
 std::unique_ptr<FileSystem> make_posix_file_system();
+std::unique_ptr<FrameClock> make_posix_frame_clock();
 
 }  // namespace sniplist
