@@ -43,9 +43,9 @@ void run_sequence(std::string_view input_name, FileChannels& channels, TextConso
   }
   // The end-of-run clean-up; the last area file is written out by this close.
   channels.close_all();
-  if (channels.exists(kScratchCleanupName)) {
-    channels.remove(kScratchCleanupName);
-  }
+  // Tried, not asked first: only "nothing there" lets it pass, so a failed stat cannot leave the
+  // file behind after a run that says it is done.
+  channels.remove_own(kScratchCleanupName);
 }
 
 int run_program(Host& host, std::string_view input_name) {

@@ -87,6 +87,9 @@ struct FileChannels::Channel {
   std::string path;
   EntryInfo identity;  // device and inode of the open file
   HostHandle handle = -1;
+  // One of the program's own files with other hard links: opened only to be closed again and
+  // deleted (the old area file cleared away); nothing may be written through it.
+  bool linked_elsewhere = false;
   std::vector<char> buffer;  // writing and appending only
   std::size_t used = 0;
   std::uint64_t written = 0;  // bytes stored in the file through this channel
@@ -111,26 +114,34 @@ FileChannels::~FileChannels() {
   }
 }
 
-void FileChannels::open(std::string_view name, int channel, OpenMode mode, LinkRule links,
+void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameOwner owner,
                         CallSite site) {
-  as_step(site, [&] { open_here(name, channel, mode, links); });
+  as_step(site, [&] { open_here(name, channel, mode, owner); });
 }
 
-void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, LinkRule links) {
+void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
   if (!valid_channel(channel)) {
     throw Failure(FailureNumber::BadFileNameOrNumber);
   }
   if (channels_[static_cast<std::size_t>(channel)]) {
     throw Failure(FailureNumber::FileAlreadyOpen);
   }
+  const bool own = owner == NameOwner::Program;
   const FullName full = apply_name_rules(name, NameUse::Open, files_);
-  const HostPath host = find_on_host(full, files_, &index_);
-  const EntryInfo info = files_.stat(host.path);
+  const HostPath host = find_on_host(full, files_, &index_, owner);
+  if (host.error != HostError::None) {
+    throw Failure(open_failure(mode, host.error));
+  }
+  const HostResult<EntryInfo> looked = files_.stat(host.path);
+  if (!looked.ok()) {
+    throw Failure(open_failure(mode, looked.error));
+  }
+  const EntryInfo& info = looked.value;
 
   if (mode != OpenMode::Read) {
     check_not_open_elsewhere(host.path, info, channel);
     // Checked before the open, which would already empty the file.
-    if (read_only(info) || (links == LinkRule::Refuse && info.is_link)) {
+    if (read_only(info) || (own && info.is_link)) {
       throw Failure(FailureNumber::PathFileAccessError);
     }
   }
@@ -138,8 +149,8 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   const HostOpen how = mode == OpenMode::Read    ? HostOpen::Read
                        : mode == OpenMode::Write ? HostOpen::Write
                                                  : HostOpen::Append;
-  const HostResult<HostHandle> opened = files_.open(
-      host.path, how, links == LinkRule::Refuse ? HostLinks::Refuse : HostLinks::Follow);
+  const HostResult<HostHandle> opened =
+      files_.open(host.path, how, own ? HostLinks::Refuse : HostLinks::Follow);
   if (!opened.ok()) {
     throw Failure(open_failure(mode, opened.error));
   }
@@ -147,12 +158,25 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (info.kind == EntryKind::Missing && !info.is_link) {
     index_.note_created(files_, parent_path(host.path), std::string(base_name(host.path)));
   }
+  const HostResult<EntryInfo> identity = files_.identify(handle);
+  if (!identity.ok()) {
+    files_.close(handle);
+    throw Failure(open_failure(mode, identity.error));
+  }
+  // Asked of the open file, so a link made after the stat above counts too. Writing would
+  // change the other names' file as well; the open itself has changed nothing.
+  const bool linked_elsewhere = own && mode != OpenMode::Read && identity.value.links > 1;
+  if (linked_elsewhere && mode == OpenMode::Write) {
+    files_.close(handle);
+    throw Failure(FailureNumber::PathFileAccessError);
+  }
 
   auto open = std::make_unique<Channel>();
   open->mode = mode;
   open->path = host.path;
-  open->identity = files_.identify(handle);
+  open->identity = identity.value;
   open->handle = handle;
+  open->linked_elsewhere = linked_elsewhere;
 
   if (mode == OpenMode::Write) {
     const HostResult<std::uint64_t> size = files_.size(handle);
@@ -217,6 +241,9 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
+  }
+  if (open.linked_elsewhere) {
+    throw Failure(FailureNumber::PathFileAccessError);
   }
   if (open.buffer.empty()) {
     // Taken at the first write, and handed on from channel to channel: a split opens files
@@ -379,20 +406,30 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
   }
 }
 
-void FileChannels::remove(std::string_view name, CallSite site) {
-  as_step(site, [&] { remove_here(name); });
+void FileChannels::remove(std::string_view name, NameOwner owner, CallSite site) {
+  as_step(site, [&] { remove_here(name, owner, IfNone::Fails); });
 }
 
-void FileChannels::remove_here(std::string_view name) {
-  std::vector<std::string> matches;
+void FileChannels::remove_own(std::string_view name, CallSite site) {
+  as_step(site, [&] { remove_here(name, NameOwner::Program, IfNone::Accepted); });
+}
+
+void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
+  HostMatches matches;
   try {
     const FullName full = apply_name_rules(name, NameUse::Delete, files_);
-    matches = find_matches(full, files_, &index_);
+    matches = find_matches(full, files_, &index_, owner);
   } catch (const Failure& failure) {
     if (failure.number() != FailureNumber::PathNotFound) {
       throw;
     }
+    if (if_none == IfNone::Accepted) {
+      return;
+    }
     throw Failure(FailureNumber::FileNotFound);  // a missing directory holds no match
+  }
+  if (matches.error != HostError::None) {
+    throw Failure(delete_failure(matches.error));
   }
 
   struct Target {
@@ -400,15 +437,21 @@ void FileChannels::remove_here(std::string_view name) {
     EntryInfo info;
   };
   std::vector<Target> targets;
-  for (std::string& path : matches) {
-    const EntryInfo info = files_.stat(path);
+  for (std::string& path : matches.paths) {
+    const HostResult<EntryInfo> info = files_.stat(path);
+    if (!info.ok()) {
+      throw Failure(delete_failure(info.error));
+    }
     // Ordinary files only: never a directory, a device, or a hidden entry.
-    if (info.kind != EntryKind::Regular || base_name(path).starts_with('.')) {
+    if (info.value.kind != EntryKind::Regular || base_name(path).starts_with('.')) {
       continue;
     }
-    targets.push_back({std::move(path), info});
+    targets.push_back({std::move(path), info.value});
   }
   if (targets.empty()) {
+    if (if_none == IfNone::Accepted) {
+      return;
+    }
     throw Failure(FailureNumber::FileNotFound);
   }
   // Every match is tested before the first is deleted, so a refusal deletes nothing.
@@ -419,34 +462,48 @@ void FileChannels::remove_here(std::string_view name) {
     }
   }
   for (const Target& target : targets) {
-    if (const HostError error = files_.remove(target.path); error != HostError::None) {
+    const HostError error = files_.remove(target.path);
+    // Gone since it was looked at: what the caller wanted, when nothing there is no failure.
+    if (error != HostError::None &&
+        !(error == HostError::NotFound && if_none == IfNone::Accepted)) {
       throw Failure(delete_failure(error));
     }
     index_.note_removed(files_, parent_path(target.path), std::string(base_name(target.path)));
   }
 }
 
-std::optional<EntryInfo> FileChannels::entry_of(std::string_view name) {
+std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner owner) {
   HostPath host;
   try {
-    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_, &index_);
+    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_, &index_, owner);
   } catch (const Failure&) {
     return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
+  }
+  if (host.error != HostError::None) {
+    throw Failure(open_failure(OpenMode::Append, host.error));
   }
   if (!host.exists) {
     return std::nullopt;
   }
-  return files_.stat(host.path);
+  const HostResult<EntryInfo> info = files_.stat(host.path);
+  if (!info.ok()) {
+    throw Failure(open_failure(OpenMode::Append, info.error));
+  }
+  return info.value;
 }
 
-bool FileChannels::exists(std::string_view name) {
-  const std::optional<EntryInfo> entry = entry_of(name);
-  return entry && entry->kind != EntryKind::Missing && entry->kind != EntryKind::Directory;
+bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {
+  return as_step(site, [&] {
+    const std::optional<EntryInfo> entry = entry_of(name, owner);
+    return entry && (entry->kind != EntryKind::Missing || entry->is_link);
+  });
 }
 
-bool FileChannels::is_dangling_link(std::string_view name) {
-  const std::optional<EntryInfo> entry = entry_of(name);
-  return entry && entry->is_link && entry->kind == EntryKind::Missing;
+bool FileChannels::is_dangling_link(std::string_view name, NameOwner owner, CallSite site) {
+  return as_step(site, [&] {
+    const std::optional<EntryInfo> entry = entry_of(name, owner);
+    return entry && entry->is_link && entry->kind == EntryKind::Missing;
+  });
 }
 
 }  // namespace sniplist

@@ -20,9 +20,11 @@ namespace sniplist {
 
 enum class OpenMode { Read, Write, Append };
 
-// Whether a symbolic link may stand where the name points. The program's own files refuse
-// links, so a link planted under their name cannot redirect a write; the listing may be one.
-enum class LinkRule { Follow, Refuse };
+// Whose name it is (NameOwner) decides, besides the lookup, what may stand under it. The
+// program's own files are never written through a link: a symbolic link under their name is
+// refused, and so is writing a file of their name that has other hard links (a file opened for
+// appending may still be read and closed, which is how an old area file is cleared away before
+// its name is deleted). The listing, a user's name, may be a link.
 
 class FileChannels {
  public:
@@ -34,7 +36,7 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  void open(std::string_view name, int channel, OpenMode mode, LinkRule links = LinkRule::Refuse,
+  void open(std::string_view name, int channel, OpenMode mode, NameOwner owner = NameOwner::Program,
             CallSite site = CallSite::here());
   // The bytes, then CR LF. "Bad file mode" on a channel open for reading.
   void write_line(int channel, std::string_view text, CallSite site = CallSite::here());
@@ -48,19 +50,25 @@ class FileChannels {
   void close(int channel, CallSite site = CallSite::here());
   void close_all(CallSite site = CallSite::here());
   bool is_open(int channel) const;
-  // Deletes every ordinary file that matches (wildcards allowed).
-  void remove(std::string_view name, CallSite site = CallSite::here());
-  // Whether the name names an existing file now. False, not a failure, when the name breaks
-  // the rules or its directory is missing: the open that follows reports those.
-  bool exists(std::string_view name);
+  // Deletes every ordinary file that matches (wildcards allowed); "File not found" when none.
+  void remove(std::string_view name, NameOwner owner = NameOwner::User,
+              CallSite site = CallSite::here());
+  // Deletes the program's own file of that name in every spelling, if there is one: only
+  // that nothing is there is taken as nothing to do; every other doubt is a failure.
+  void remove_own(std::string_view name, CallSite site = CallSite::here());
+  // Whether anything stands under the name now: a file, a directory, a link (one to nothing
+  // too). False, not a failure, when the name breaks the rules or its directory is missing:
+  // the open that follows reports those. A stat that fails otherwise is a failure here, with
+  // the text an append of the name would get, never an answer.
+  bool exists(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
-  // at the link's far end.
-  bool is_dangling_link(std::string_view name);
+  // at the link's far end. Fails as exists() does.
+  bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
 
  private:
   struct Channel;
   // What the name finds on the host; nothing when it finds no entry or breaks the rules.
-  std::optional<EntryInfo> entry_of(std::string_view name);
+  std::optional<EntryInfo> entry_of(std::string_view name, NameOwner owner);
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
   void flush(int channel, Channel& open);
@@ -68,11 +76,12 @@ class FileChannels {
   void write_out(int channel, Channel& open, std::string_view bytes);
   // Frees the channel, keeping its write buffer for the next one.
   void release(int channel);
-  void open_here(std::string_view name, int channel, OpenMode mode, LinkRule links);
+  void open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner);
   void write_line_here(int channel, std::string_view text);
   void close_here(int channel);
   void close_all_here();
-  void remove_here(std::string_view name);
+  enum class IfNone { Fails, Accepted };
+  void remove_here(std::string_view name, NameOwner owner, IfNone if_none);
 
   FileSystem& files_;
   DirectoryIndex index_;

@@ -106,24 +106,32 @@ std::string join(const std::string& directory, const std::string& entry) {
 }
 
 // The entry of `directory` that `component` names: the one with exactly its bytes, else the
-// first in byte order whose upper-cased 8+3 form equals it. Nothing when none matches; the
-// component's own bytes when the directory cannot be listed (a search-only directory).
+// first in byte order that `owner` lets it find. Nothing when none matches; the component's own
+// bytes when the directory cannot be listed (a search-only directory).
 struct Match {
   std::string entry;
   bool found = false;
   bool listed = true;
+  HostError error = HostError::None;  // the stat of the exact bytes failed: nothing is known
 };
 
+bool finds(std::string_view entry, const std::string& component, NameOwner owner) {
+  return owner == NameOwner::Program ? spells(entry, component) : dos_component(entry) == component;
+}
+
 Match match_entry(const std::string& directory, const std::string& component, FileSystem& files,
-                  DirectoryIndex* index) {
+                  DirectoryIndex* index, NameOwner owner) {
   // An entry with exactly these bytes wins anyway, and one stat finds it without listing the
   // directory: a split into thousands of areas would otherwise list ever more entries per open.
-  const EntryInfo exact = files.stat(join(directory, component));
-  if (exact.kind != EntryKind::Missing || exact.is_link) {
+  const HostResult<EntryInfo> exact = files.stat(join(directory, component));
+  if (!exact.ok()) {
+    return {component, false, true, exact.error};
+  }
+  if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
     return {component, true, true};
   }
   if (index != nullptr) {
-    DirectoryIndex::Found found = index->find(files, directory, component);
+    DirectoryIndex::Found found = index->find(files, directory, component, owner);
     return {std::move(found.entry), found.found, found.listed};
   }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
@@ -135,7 +143,7 @@ Match match_entry(const std::string& directory, const std::string& component, Fi
     if (entry == component) {
       return {entry, true, true};
     }
-    if (dos_component(entry) == component && (!best || entry < *best)) {
+    if (finds(entry, component, owner) && (!best || entry < *best)) {
       best = entry;
     }
   }
@@ -145,9 +153,10 @@ Match match_entry(const std::string& directory, const std::string& component, Fi
   return {component, false, true};
 }
 
-// Walks the first `count` components, each of which must be a directory.
-std::string walk_directories(const FullName& name, std::size_t count, FileSystem& files,
-                             DirectoryIndex* index) {
+// Walks the first `count` components, each of which must be a directory. A failed stat on the
+// way gives its error with the path walked so far.
+HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& files,
+                          DirectoryIndex* index) {
   std::string path = "/";
   for (std::size_t i = 0; i < count; ++i) {
     const NameComponent& component = name.components[i];
@@ -156,17 +165,24 @@ std::string walk_directories(const FullName& name, std::size_t count, FileSystem
       path = join(path, component.text);
       continue;
     }
-    Match match = match_entry(path, component.text, files, index);
+    Match match = match_entry(path, component.text, files, index, NameOwner::User);
+    if (match.error != HostError::None) {
+      return {std::move(path), false, match.error};
+    }
     if (!match.found && match.listed) {
       throw Failure(FailureNumber::PathNotFound);
     }
     std::string next = join(path, match.entry);
-    if (files.stat(next).kind != EntryKind::Directory) {
+    const HostResult<EntryInfo> info = files.stat(next);
+    if (!info.ok()) {
+      return {std::move(next), false, info.error};
+    }
+    if (info.value.kind != EntryKind::Directory) {
       throw Failure(FailureNumber::PathNotFound);
     }
     path = std::move(next);
   }
-  return path;
+  return {std::move(path), true};
 }
 
 }  // namespace
@@ -283,53 +299,72 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   return full;
 }
 
-HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index) {
+bool spells(std::string_view entry, std::string_view component) {
+  return entry.size() == component.size() && upper(entry) == component;
+}
+
+HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,
+                      NameOwner owner) {
   if (name.components.empty()) {
     return {"/", true};
   }
-  const std::string directory = walk_directories(name, name.components.size() - 1, files, index);
+  HostPath directory = walk_directories(name, name.components.size() - 1, files, index);
+  if (directory.error != HostError::None) {
+    return directory;
+  }
   const NameComponent& last = name.components.back();
   if (last.exact) {
-    std::string path = join(directory, last.text);
-    const bool exists = files.stat(path).kind != EntryKind::Missing;
-    return {std::move(path), exists};
+    std::string path = join(directory.path, last.text);
+    const HostResult<EntryInfo> info = files.stat(path);
+    return {std::move(path), info.value.kind != EntryKind::Missing, info.error};
   }
-  Match match = match_entry(directory, last.text, files, index);
-  std::string path = join(directory, match.entry);
-  bool exists = match.found;
+  Match match = match_entry(directory.path, last.text, files, index, owner);
+  std::string path = join(directory.path, match.entry);
+  if (match.error != HostError::None) {
+    return {std::move(path), false, match.error};
+  }
   if (!match.listed) {
-    exists = files.stat(path).kind != EntryKind::Missing;
+    const HostResult<EntryInfo> info = files.stat(path);
+    return {std::move(path), info.value.kind != EntryKind::Missing, info.error};
   }
-  return {std::move(path), exists};
+  return {std::move(path), match.found};
 }
 
-std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
-                                      DirectoryIndex* index) {
+HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex* index,
+                         NameOwner owner) {
   if (name.components.empty()) {
     return {};
   }
   const NameComponent& last = name.components.back();
   if (last.exact) {
-    HostPath found = find_on_host(name, files, index);
+    HostPath found = find_on_host(name, files, index, owner);
+    if (found.error != HostError::None) {
+      return {{}, found.error};
+    }
     if (!found.exists) {
       return {};
     }
-    return {std::move(found.path)};
+    return {{std::move(found.path)}};
   }
-  const std::string directory = walk_directories(name, name.components.size() - 1, files, index);
+  const HostPath directory = walk_directories(name, name.components.size() - 1, files, index);
+  if (directory.error != HostError::None) {
+    return {{}, directory.error};
+  }
   std::vector<std::string> entries;
   bool listed = true;
-  // Every entry whose 8+3 form the pattern matches. Without wildcards that is every spelling of
-  // the name, not only the one an open would pick: AREA1.TXT and area1.txt both go.
+  // Every entry that the name finds. Without wildcards that is every spelling of the name, not
+  // only the one an open would pick: AREA1.TXT and area1.txt both go.
   if (!has_wildcard(last.text) && index != nullptr) {
-    DirectoryIndex::All all = index->find_all(files, directory, last.text);
+    DirectoryIndex::All all = index->find_all(files, directory.path, last.text, owner);
     entries = std::move(all.entries);
     listed = all.listed;
   } else {
-    HostResult<std::vector<std::string>> listing = files.list_directory(directory);
+    HostResult<std::vector<std::string>> listing = files.list_directory(directory.path);
     listed = listing.ok();
     for (std::string& entry : listing.value) {
-      if (wildcard_matches(last.text, dos_component(entry))) {
+      const bool match = has_wildcard(last.text) ? wildcard_matches(last.text, dos_component(entry))
+                                                 : finds(entry, last.text, owner);
+      if (match) {
         entries.push_back(std::move(entry));
       }
     }
@@ -337,17 +372,20 @@ std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
   }
   if (!listed && !has_wildcard(last.text)) {
     // A directory that may be searched but not read: only the name's own bytes can be found.
-    const EntryInfo own = files.stat(join(directory, last.text));
-    if (own.kind != EntryKind::Missing || own.is_link) {
+    const HostResult<EntryInfo> own = files.stat(join(directory.path, last.text));
+    if (!own.ok()) {
+      return {{}, own.error};
+    }
+    if (own.value.kind != EntryKind::Missing || own.value.is_link) {
       entries = {last.text};
     }
   }
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
+  HostMatches matches;
+  matches.paths.reserve(entries.size());
   for (const std::string& entry : entries) {
-    paths.push_back(join(directory, entry));
+    matches.paths.push_back(join(directory.path, entry));
   }
-  return paths;
+  return matches;
 }
 
 }  // namespace sniplist

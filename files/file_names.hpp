@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/directory_index.hpp"
+#include "files/name_owner.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -40,21 +41,35 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 // go through before they are compared.
 std::string dos_component(std::string_view component);
 
+// Whether a host entry spells the (upper-case) component in some letter case: area1.txt and
+// Area1.Txt spell AREA1.TXT; AREA1.TXT.bak does not, though its 8+3 form is AREA1.TXT.
+bool spells(std::string_view entry, std::string_view component);
+
 struct HostPath {
   std::string path;     // the host path; the last component is the match, or the name itself
   bool exists = false;  // the last component matched an entry
+  // Not None when a stat or a directory listing on the way failed for another reason than that
+  // nothing is there: then nothing is known about the name, neither that it exists nor that it
+  // does not, and the caller fails with this condition.
+  HostError error = HostError::None;
 };
 
 // Walks the directories from "/" and matches each component; a missing or non-directory
 // component on the way throws "Path not found". A missing last component gives the path under
-// its own upper-case bytes with exists false.
+// its own upper-case bytes with exists false. `owner` decides how the last component matches.
 // `index`, when given, stands in for reading each directory on every call.
-HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr);
+HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr,
+                      NameOwner owner = NameOwner::User);
+
+struct HostMatches {
+  std::vector<std::string> paths;
+  HostError error = HostError::None;  // as for HostPath: the matches cannot be known
+};
 
 // For delete: the host paths of the entries of the last component's directory that match it
-// (wildcards included; without them, every entry whose 8+3 form is the name), in byte order of
-// the entry names. Throws "Path not found" like find_on_host for the directories.
-std::vector<std::string> find_matches(const FullName& name, FileSystem& files,
-                                      DirectoryIndex* index = nullptr);
+// (wildcards included; without them, every entry that the name finds as `owner` says), in byte
+// order of the entry names. Throws "Path not found" like find_on_host for the directories.
+HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr,
+                         NameOwner owner = NameOwner::User);
 
 }  // namespace sniplist

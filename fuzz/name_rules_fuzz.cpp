@@ -37,7 +37,7 @@ class CountingFileSystem final : public sniplist::FileSystem {
     ++calls;
     return {{}, HostError::NoDirectory};
   }
-  EntryInfo stat(const std::string&) override {
+  HostResult<EntryInfo> stat(const std::string&) override {
     ++calls;
     return {};
   }
@@ -50,7 +50,7 @@ class CountingFileSystem final : public sniplist::FileSystem {
   HostResult<std::uint64_t> size(HostHandle) override { std::abort(); }
   HostError seek(HostHandle, std::uint64_t) override { std::abort(); }
   HostError truncate(HostHandle, std::uint64_t) override { std::abort(); }
-  EntryInfo identify(HostHandle) override { std::abort(); }
+  HostResult<EntryInfo> identify(HostHandle) override { std::abort(); }
   HostError close(HostHandle) override { std::abort(); }
   HostError remove(const std::string&) override {
     ++calls;
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   try {
     switch (operation) {
       case 0:
-        channels.open(name, 1, sniplist::OpenMode::Read, sniplist::LinkRule::Follow);
+        channels.open(name, 1, sniplist::OpenMode::Read, sniplist::NameOwner::User);
         break;
       case 1:
         channels.open(name, 2, sniplist::OpenMode::Write);

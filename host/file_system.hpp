@@ -45,6 +45,7 @@ struct EntryInfo {
   bool owner_writable = true;           // the mode has the owner write bit
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t links = 1;  // hard links to the file: more than 1 when it has other names
   // Last modification, in nanoseconds: for a directory, when an entry was last added or removed.
   std::int64_t modified_ns = 0;
 };
@@ -70,8 +71,10 @@ class FileSystem {
   virtual std::optional<std::string> current_directory() = 0;
   // The entry names of a directory (without "." and ".."), in no particular order.
   virtual HostResult<std::vector<std::string>> list_directory(const std::string& path) = 0;
-  // What the path names now; kind Missing when nothing is there.
-  virtual EntryInfo stat(const std::string& path) = 0;
+  // What the path names now; kind Missing when nothing is there (and only then: a path that
+  // names nothing, or a directory on it that is missing or not a directory). Any other failure
+  // to look is an error, never taken for "missing".
+  virtual HostResult<EntryInfo> stat(const std::string& path) = 0;
 
   virtual HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) = 0;
   // Reads up to into.size() bytes; 0 at the end of the file.
@@ -82,8 +85,8 @@ class FileSystem {
   virtual HostError seek(HostHandle handle, std::uint64_t offset) = 0;
   // Cuts an open file to `size` bytes.
   virtual HostError truncate(HostHandle handle, std::uint64_t size) = 0;
-  // Identity of an open file (device and inode), for the same-file tests.
-  virtual EntryInfo identify(HostHandle handle) = 0;
+  // Identity of an open file (device, inode, links), for the same-file and link tests.
+  virtual HostResult<EntryInfo> identify(HostHandle handle) = 0;
   virtual HostError close(HostHandle handle) = 0;
   virtual HostError remove(const std::string& path) = 0;
 };

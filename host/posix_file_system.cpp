@@ -74,9 +74,19 @@ EntryInfo entry_info(const struct stat& st) {
   info.owner_writable = (st.st_mode & S_IWUSR) != 0;
   info.device = static_cast<std::uint64_t>(st.st_dev);
   info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
   info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                      static_cast<std::int64_t>(st.st_mtim.tv_nsec);
   return info;
+}
+
+// A failed stat: only ENOENT (the entry is not there) and ENOTDIR (a directory on the path is
+// not one) say that nothing is there. EIO, EACCES and the rest say nothing about it.
+HostResult<EntryInfo> absent_or_error(int error) {
+  if (error == ENOENT || error == ENOTDIR) {
+    return {EntryInfo{}, HostError::None};
+  }
+  return {EntryInfo{}, host_error(error, Doing::Other)};
 }
 
 // Whether another process holds a lock on the open file that conflicts with our access. Both
@@ -150,20 +160,23 @@ class PosixFileSystem final : public FileSystem {
     return result;
   }
 
-  EntryInfo stat(const std::string& path) override {
+  HostResult<EntryInfo> stat(const std::string& path) override {
     struct stat link_st {};
     if (::lstat(path.c_str(), &link_st) != 0) {
-      return EntryInfo{};
+      return absent_or_error(errno);
     }
     if (!S_ISLNK(link_st.st_mode)) {
-      return entry_info(link_st);
+      return {entry_info(link_st), HostError::None};
     }
     struct stat target_st {};
-    EntryInfo info;
+    HostResult<EntryInfo> info;
     if (::stat(path.c_str(), &target_st) == 0) {
-      info = entry_info(target_st);
+      info.value = entry_info(target_st);
+    } else if (errno != ELOOP) {
+      // A link to nothing is an answer; a link whose target cannot be looked at is not.
+      info = absent_or_error(errno);
     }
-    info.is_link = true;
+    info.value.is_link = true;
     return info;
   }
 
@@ -268,12 +281,12 @@ class PosixFileSystem final : public FileSystem {
     return HostError::None;
   }
 
-  EntryInfo identify(HostHandle handle) override {
+  HostResult<EntryInfo> identify(HostHandle handle) override {
     struct stat st {};
     if (::fstat(handle, &st) != 0) {
-      return EntryInfo{};
+      return {{}, host_error(errno, Doing::Other)};
     }
-    return entry_info(st);
+    return {entry_info(st), HostError::None};
   }
 
   HostError close(HostHandle handle) override {

@@ -45,10 +45,11 @@ float split_areas(ListingReader& listing, FileChannels& channels, Screens& scree
     // append would only create an empty file for the delete to remove (two changes to the
     // directory per area, most of a small area's cost) and the open for writing below meets
     // every refusal the append would have met, with the same text.
-    if (channels.exists(name)) {
+    // Whatever stands under the name (a directory or a link too) meets its refusal here.
+    if (channels.exists(name, NameOwner::Program)) {
       channels.open(name, kClearChannel, OpenMode::Append);
       channels.close(kClearChannel);
-      channels.remove(name);
+      channels.remove(name, NameOwner::Program);
     }
 
     channels.open(name, kAreaChannel, OpenMode::Write);

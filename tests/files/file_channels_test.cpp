@@ -9,6 +9,7 @@
 #include "failure/failure_texts.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
+#include "tests/support/forwarding_file_system.hpp"
 
 namespace sniplist {
 namespace {
@@ -23,8 +24,8 @@ class FileChannelsTest : public ::testing::Test {
   }
 
   std::string failure_opening(std::string_view name, int channel, OpenMode mode,
-                              LinkRule links = LinkRule::Refuse) {
-    return failure_of([&] { channels_.open(name, channel, mode, links); });
+                              NameOwner owner = NameOwner::Program) {
+    return failure_of([&] { channels_.open(name, channel, mode, owner); });
   }
 
   FakeFileSystem files_;
@@ -269,8 +270,7 @@ TEST_F(FileChannelsTest, SameFileOpenElsewhereIsRefused) {
   EXPECT_EQ(failure_opening("area1.txt", 3, OpenMode::Append), "File already open");
   EXPECT_EQ(failure_opening("C:\\RUN\\..\\RUN\\AREA1.TXT", 3, OpenMode::Write),
             "File already open");
-  EXPECT_EQ(failure_opening("ALIAS.TXT", 3, OpenMode::Write, LinkRule::Follow),
-            "File already open");
+  EXPECT_EQ(failure_opening("ALIAS.TXT", 3, OpenMode::Write, NameOwner::User), "File already open");
   EXPECT_EQ(failure_of([&] { channels_.remove("AREA1.TXT"); }), "File already open");
   EXPECT_EQ(failure_of([&] { channels_.remove("AREA?.TXT"); }), "File already open");
   EXPECT_EQ(files_.bytes("/run/area1.txt"), "listing");
@@ -287,7 +287,7 @@ TEST_F(FileChannelsTest, RefusedLinkIsNeverOpened) {
   EXPECT_EQ(failure_opening("DANGLING.TXT", 2, OpenMode::Append), "Path/File access error");
   EXPECT_EQ(files_.bytes("/run/target.txt"), "target");
   EXPECT_FALSE(files_.has("/run/nowhere.txt"));
-  EXPECT_EQ(failure_opening("temp.$$$", 1, OpenMode::Read, LinkRule::Follow), "");
+  EXPECT_EQ(failure_opening("temp.$$$", 1, OpenMode::Read, NameOwner::User), "");
 }
 
 TEST_F(FileChannelsTest, AppendStopsAtAnEndMarkNearTheEnd) {
@@ -348,7 +348,7 @@ TEST_F(FileChannelsTest, RemoveWithoutWildcardsDeletesEveryCaseOfTheName) {
   files_.add_file("/run/area1.txt", "older run");
   files_.add_file("/run/Area1.Txt");
   files_.add_file("/run/AREA10.TXT");
-  EXPECT_TRUE(channels_.exists("AREA1.TXT"));  // read into the directory index first
+  EXPECT_TRUE(channels_.exists("AREA1.TXT", NameOwner::User));  // read into the index first
   channels_.remove("area1.txt");
   EXPECT_FALSE(files_.has("/run/AREA1.TXT"));
   EXPECT_FALSE(files_.has("/run/area1.txt"));
@@ -402,28 +402,150 @@ TEST_F(FileChannelsTest, RemoveRefusalDeletesNothing) {
   EXPECT_TRUE(files_.has("/run/area1.txt"));
 }
 
-TEST_F(FileChannelsTest, ExistsOnlyForFiles) {
+// Whatever stands under the name counts, so that the step that clears a name away meets a
+// directory or a link there itself, instead of leaving it to a later step.
+TEST_F(FileChannelsTest, ExistsForWhateverStandsUnderTheName) {
   files_.add_file("/run/temp.$$$");
   files_.add_directory("/run/sub");
-  EXPECT_TRUE(channels_.exists("TEMP.$$$"));
-  EXPECT_FALSE(channels_.exists("OTHER.$$$"));
-  EXPECT_FALSE(channels_.exists("SUB"));
-  EXPECT_FALSE(channels_.exists("NODIR\\TEMP.$$$"));
-  // A name the rules refuse names no file; the open that follows reports it.
-  EXPECT_FALSE(channels_.exists("A.B.C"));
-  EXPECT_FALSE(channels_.exists("*.$$$"));
-}
-
-TEST_F(FileChannelsTest, DanglingLinkIsNoFileButALink) {
   files_.add_file("/run/target.lst");
   files_.add_link("/run/good.lst", "/run/target.lst");
   files_.add_link("/run/gone.lst", "/run/missing.lst");
-  EXPECT_TRUE(channels_.exists("GOOD.LST"));
-  EXPECT_FALSE(channels_.is_dangling_link("GOOD.LST"));
-  EXPECT_FALSE(channels_.exists("GONE.LST"));
-  EXPECT_TRUE(channels_.is_dangling_link("GONE.LST"));
-  EXPECT_FALSE(channels_.is_dangling_link("MISSING.LST"));
-  EXPECT_FALSE(channels_.is_dangling_link("A.B.C"));
+  const std::pair<const char*, bool> cases[] = {
+      {"TEMP.$$$", true},
+      {"SUB", true},
+      {"GOOD.LST", true},
+      {"GONE.LST", true},
+      {"OTHER.$$$", false},
+      {"NODIR\\TEMP.$$$", false},
+      // A name the rules refuse names no file; the open that follows reports it.
+      {"A.B.C", false},
+      {"*.$$$", false},
+  };
+  for (const auto& [name, there] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(channels_.exists(name, NameOwner::User), there);
+  }
+  EXPECT_FALSE(channels_.is_dangling_link("GOOD.LST", NameOwner::User));
+  EXPECT_TRUE(channels_.is_dangling_link("GONE.LST", NameOwner::User));
+  EXPECT_FALSE(channels_.is_dangling_link("MISSING.LST", NameOwner::User));
+  EXPECT_FALSE(channels_.is_dangling_link("A.B.C", NameOwner::User));
+}
+
+// The program's own names find only their own spelling: a user's file whose name merely
+// shortens to one of them by the 8+3 step is never opened, written or removed as it.
+TEST_F(FileChannelsTest, OwnNamesFindOnlyTheirSpelling) {
+  const std::pair<const char*, const char*> look_alikes[] = {
+      {"/run/AREA1.TXT.bak", "a backup"},
+      {"/run/AREA3.TXTX", "notes"},
+      {"/run/TEMP.$$$.OLD", "an old scratch copy"},
+      {"/run/area12345678", "its 8+3 form is AREA1234.567"},
+  };
+  for (const auto& [path, bytes] : look_alikes) {
+    files_.add_file(path, bytes);
+  }
+  files_.add_file("/run/Area2.Txt", "an old area file");
+  for (const char* name : {"AREA1.TXT", "AREA3.TXT", "TEMP.$$$"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(channels_.exists(name, NameOwner::Program));
+    EXPECT_EQ(failure_of([&] { channels_.remove(name, NameOwner::Program); }), "File not found");
+    EXPECT_EQ(failure_of([&] { channels_.remove_own(name); }), "");
+    channels_.open(name, 2, OpenMode::Write);
+    channels_.write_line(2, "ours");
+    channels_.close(2);
+    // The user's names still find them as before.
+    EXPECT_TRUE(channels_.exists(name, NameOwner::User));
+  }
+  EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), "ours\r\n");
+  EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), "ours\r\n");
+  for (const auto& [path, bytes] : look_alikes) {
+    EXPECT_EQ(files_.bytes(path), bytes) << path;
+  }
+  // A spelling in another letter case is the same name.
+  EXPECT_TRUE(channels_.exists("AREA2.TXT", NameOwner::Program));
+  channels_.remove("AREA2.TXT", NameOwner::Program);
+  EXPECT_FALSE(files_.has("/run/Area2.Txt"));
+  channels_.remove_own("TEMP.$$$");
+  EXPECT_FALSE(files_.has("/run/TEMP.$$$"));
+  EXPECT_EQ(files_.bytes("/run/TEMP.$$$.OLD"), "an old scratch copy");
+}
+
+// Breaks the stat of one path; everything else goes to the fake.
+class FailingStat final : public ForwardingFileSystem {
+ public:
+  FailingStat(FileSystem& target, std::string path, HostError error)
+      : ForwardingFileSystem(target), path_(std::move(path)), error_(error) {}
+  HostResult<EntryInfo> stat(const std::string& path) override {
+    if (path == path_) {
+      return {{}, error_};
+    }
+    return ForwardingFileSystem::stat(path);
+  }
+
+ private:
+  std::string path_;
+  HostError error_;
+};
+
+// A stat that fails for another reason than absence says nothing: every operation that asks
+// fails with that condition's text, and nothing is created, written or deleted on the guess.
+TEST_F(FileChannelsTest, FailedStatIsNeitherMissingNorThere) {
+  files_.add_file("/run/TEMP.$$$", "kept");
+  files_.add_file("/run/files.lst", "kept too");
+  files_.add_directory("/run/sub");
+  const std::pair<HostError, const char*> errors[] = {
+      {HostError::Io, "Device I/O error"},
+      {HostError::AccessDenied, "Path/File access error"},
+      {HostError::NoMedium, "Disk not ready"},
+  };
+  for (const auto& [error, text] : errors) {
+    SCOPED_TRACE(text);
+    const std::pair<const char*, const char*> entries[] = {
+        {"/run/TEMP.$$$", "TEMP.$$$"}, {"/run/files.lst", "FILES.LST"}, {"/run/sub", "SUB"}};
+    for (const auto& [path, name] : entries) {
+      SCOPED_TRACE(path);
+      FailingStat files(files_, path, error);
+      FileChannels channels(files);
+      EXPECT_EQ(failure_of([&] { channels.exists(name, NameOwner::User); }), text);
+      EXPECT_EQ(failure_of([&] { channels.is_dangling_link(name, NameOwner::User); }), text);
+      EXPECT_EQ(failure_of([&] { channels.remove_own(name); }), text);
+      EXPECT_EQ(failure_of([&] { channels.remove(name); }), text);
+      EXPECT_EQ(failure_of([&] { channels.open(name, 1, OpenMode::Append); }), text);
+      EXPECT_FALSE(channels.is_open(1));
+    }
+    // On the way to the file as well.
+    FailingStat files(files_, "/run/sub", error);
+    FileChannels channels(files);
+    EXPECT_EQ(failure_of([&] { channels.open("SUB\\X.TXT", 1, OpenMode::Write); }), text);
+    EXPECT_EQ(failure_of([&] { channels.remove("SUB\\X.TXT"); }), text);
+  }
+  EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), "kept");
+  EXPECT_EQ(files_.bytes("/run/files.lst"), "kept too");
+  EXPECT_FALSE(files_.has("/run/FILES.LST"));
+  EXPECT_FALSE(files_.has("/run/sub/X.TXT"));
+  for (const std::string& line : files_.log()) {
+    EXPECT_FALSE(line.starts_with("remove") || line.starts_with("write")) << line;
+  }
+}
+
+// A hard link under one of the program's own names would let a write change the file behind
+// the other name. Writing it is refused; opening it to append and close, as an old area file
+// is cleared away before its name is deleted, changes nothing and is allowed.
+TEST_F(FileChannelsTest, OwnFileWithOtherLinksIsNeverWritten) {
+  files_.add_file("/home/P", "precious");
+  files_.add_hard_link("/run/TEMP.$$$", "/home/P");
+  EXPECT_EQ(failure_opening("TEMP.$$$", 2, OpenMode::Write), "Path/File access error");
+  EXPECT_FALSE(channels_.is_open(2));
+  channels_.open("TEMP.$$$", 3, OpenMode::Append);
+  EXPECT_EQ(failure_of([&] { channels_.write_line(3, "x"); }), "Path/File access error");
+  channels_.close(3);
+  EXPECT_EQ(files_.bytes("/home/P"), "precious");
+  // The user's names may be linked: the listing is only read, and a user's file is theirs.
+  EXPECT_EQ(failure_opening("TEMP.$$$", 1, OpenMode::Read, NameOwner::User), "");
+  channels_.close(1);
+  // Deleting our name leaves the other one and its bytes.
+  channels_.remove("TEMP.$$$", NameOwner::Program);
+  EXPECT_FALSE(files_.has("/run/TEMP.$$$"));
+  EXPECT_EQ(files_.bytes("/home/P"), "precious");
 }
 
 }  // namespace

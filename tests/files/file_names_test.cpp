@@ -226,7 +226,7 @@ TEST_F(LookupTest, WildcardMatchesInByteOrderOfEntries) {
   files_.add_file("/work/area.txt");
   files_.add_file("/work/area1.lst");
   const auto matches = [&](std::string_view pattern) {
-    return find_matches(apply_name_rules(pattern, NameUse::Delete, files_), files_);
+    return find_matches(apply_name_rules(pattern, NameUse::Delete, files_), files_).paths;
   };
   // "?" also matches the end of the part, as the old directory search did.
   EXPECT_EQ(matches("area?.txt"),

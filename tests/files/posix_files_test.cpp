@@ -120,8 +120,8 @@ class LockHolder {
 class PosixFilesTest : public ::testing::Test {
  protected:
   std::string failure_opening(std::string_view name, int channel, OpenMode mode,
-                              LinkRule links = LinkRule::Refuse) {
-    return failure_of([&] { channels_.open(name, channel, mode, links); });
+                              NameOwner owner = NameOwner::Program) {
+    return failure_of([&] { channels_.open(name, channel, mode, owner); });
   }
   HostPath find(std::string_view name) {
     return find_on_host(apply_name_rules(name, NameUse::Open, *files_), *files_);
@@ -174,7 +174,7 @@ TEST_F(PosixFilesTest, CurrentDirectoryWithRefusedBytesWorks) {
   channels_.write_line(2, "text");
   channels_.close(2);
   EXPECT_EQ(read_file(dir_.path() / "my+stuff;[1]" / "AREA1.TXT"), "text\r\n");
-  EXPECT_TRUE(channels_.exists("area1.txt"));
+  EXPECT_TRUE(channels_.exists("area1.txt", NameOwner::Program));
 }
 
 TEST_F(PosixFilesTest, WritingEmptiesAndAppendingKeeps) {
@@ -205,7 +205,7 @@ TEST_F(PosixFilesTest, WritingEmptiesAndAppendingKeeps) {
 TEST_F(PosixFilesTest, AppendThenCloseLeavesTheFileAsItWas) {
   const std::string bytes = std::string("listing\r\n\x1A") + std::string(50, '\0') + "\x1A";
   write_file("list.txt", bytes);
-  channels_.open("LIST.TXT", 1, OpenMode::Append, LinkRule::Follow);
+  channels_.open("LIST.TXT", 1, OpenMode::Append, NameOwner::User);
   channels_.close_all();
   EXPECT_EQ(read_file("list.txt"), bytes);
   EXPECT_EQ(fs::file_size("list.txt"), bytes.size());
@@ -220,10 +220,9 @@ TEST_F(PosixFilesTest, SameFileOpenElsewhereByNameOrLink) {
   write_file("area1.txt", "listing");
   fs::create_symlink("area1.txt", "alias.lst");
   fs::create_hard_link("area1.txt", "hard.lst");
-  channels_.open("AREA1.TXT", 1, OpenMode::Read, LinkRule::Follow);
+  channels_.open("AREA1.TXT", 1, OpenMode::Read, NameOwner::User);
   EXPECT_EQ(failure_opening("area1.txt", 3, OpenMode::Append), "File already open");
-  EXPECT_EQ(failure_opening("ALIAS.LST", 3, OpenMode::Write, LinkRule::Follow),
-            "File already open");
+  EXPECT_EQ(failure_opening("ALIAS.LST", 3, OpenMode::Write, NameOwner::User), "File already open");
   EXPECT_EQ(failure_opening("HARD.LST", 3, OpenMode::Write), "File already open");
   EXPECT_EQ(failure_of([&] { channels_.remove("HARD.LST"); }), "File already open");
   EXPECT_EQ(read_file("area1.txt"), "listing");
@@ -333,7 +332,7 @@ TEST_F(PosixFilesTest, PlantedLinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(opened.error, HostError::IsLink);
   EXPECT_EQ(read_file("target.txt"), "secret");
   // The listing may be a link.
-  EXPECT_EQ(failure_opening("TEMP.$$$", 1, OpenMode::Read, LinkRule::Follow), "");
+  EXPECT_EQ(failure_opening("TEMP.$$$", 1, OpenMode::Read, NameOwner::User), "");
 }
 
 TEST_F(PosixFilesTest, DirectoryNameOpenedAsAFile) {
@@ -342,7 +341,6 @@ TEST_F(PosixFilesTest, DirectoryNameOpenedAsAFile) {
   EXPECT_EQ(failure_opening("SUB", 1, OpenMode::Write), "Path/File access error");
   EXPECT_EQ(failure_opening("SUB", 1, OpenMode::Append), "Path/File access error");
   EXPECT_EQ(failure_opening("NONE.TXT", 1, OpenMode::Read), "File not found");
-  EXPECT_FALSE(channels_.exists("SUB"));
 }
 
 TEST_F(PosixFilesTest, HostErrorsOfTheFileSystem) {
@@ -361,15 +359,15 @@ TEST_F(PosixFilesTest, HostErrorsOfTheFileSystem) {
             HostError::IsDirectory);
   EXPECT_EQ(files_->list_directory(here + "/nodir").error, HostError::NoDirectory);
   EXPECT_EQ(files_->remove(here + "/none"), HostError::NotFound);
-  EXPECT_EQ(files_->stat(here + "/sub").kind, EntryKind::Directory);
-  EXPECT_EQ(files_->stat(here + "/none").kind, EntryKind::Missing);
+  EXPECT_EQ(files_->stat(here + "/sub").value.kind, EntryKind::Directory);
+  EXPECT_EQ(files_->stat(here + "/none").value.kind, EntryKind::Missing);
   EXPECT_EQ(files_->current_directory(), here);
 
   const HostResult<HostHandle> opened =
       files_->open(here + "/plain", HostOpen::Append, HostLinks::Refuse);
   ASSERT_TRUE(opened.ok());
   EXPECT_EQ(files_->size(opened.value).value, 3U);
-  EXPECT_EQ(files_->identify(opened.value).inode, files_->stat(here + "/plain").inode);
+  EXPECT_EQ(files_->identify(opened.value).value.inode, files_->stat(here + "/plain").value.inode);
   EXPECT_EQ(files_->close(opened.value), HostError::None);
 }
 

@@ -65,7 +65,7 @@ class AreaSplitterTest : public ::testing::Test {
   std::optional<FailureNumber> split(const std::string& listing) {
     files_.add_file("/lists/files.lst", listing);
     try {
-      channels_.open("\\LISTS\\FILES.LST", kListingChannel, OpenMode::Read, LinkRule::Follow);
+      channels_.open("\\LISTS\\FILES.LST", kListingChannel, OpenMode::Read, NameOwner::User);
       ListingReader reader(channels_.reader(kListingChannel));
       EXPECT_EQ(check_header(reader, screens_), HeaderVerdict::Accepted);
       count_ = split_areas(reader, channels_, screens_);
@@ -160,7 +160,7 @@ TEST_F(AreaSplitterTest, DiskFullInTheLastAreaIsReportedByTheSplit) {
 TEST_F(AreaSplitterTest, ListingThatIsAnAreaFileIsAlreadyOpen) {
   files_.add_file("/run/AREA1.TXT", listing_of({{"a", {"1"}}}));
   const std::string before = files_.bytes("/run/AREA1.TXT");
-  channels_.open("AREA1.TXT", kListingChannel, OpenMode::Read, LinkRule::Follow);
+  channels_.open("AREA1.TXT", kListingChannel, OpenMode::Read, NameOwner::User);
   ListingReader reader(channels_.reader(kListingChannel));
   ASSERT_EQ(check_header(reader, screens_), HeaderVerdict::Accepted);
   try {
@@ -171,6 +171,79 @@ TEST_F(AreaSplitterTest, ListingThatIsAnAreaFileIsAlreadyOpen) {
   }
   channels_.close_all();
   EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), before);
+}
+
+// A user's files whose names only shorten to an area file's name are other files: each area
+// gets its own file beside them, and they keep every byte.
+TEST_F(AreaSplitterTest, FilesThatOnlyShortenToAreaNamesAreKept) {
+  files_.add_file("/run/AREA1.TXT.bak", "a backup");
+  files_.add_file("/run/AREA2.TXTX", "notes");
+  files_.add_file("/run/area3.txt", "an old area file");
+  const std::vector<Area> areas{{"a", {"1"}}, {"b", {"2"}}, {"c", {"3"}}};
+  ASSERT_EQ(split(listing_of(areas)), std::nullopt);
+  EXPECT_EQ(files_.bytes("/run/AREA1.TXT.bak"), "a backup");
+  EXPECT_EQ(files_.bytes("/run/AREA2.TXTX"), "notes");
+  EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), area_file(areas[0], true));
+  EXPECT_EQ(files_.bytes("/run/AREA2.TXT"), area_file(areas[1], true));
+  // A spelling of the name in other letters is the old area file, and is replaced.
+  EXPECT_FALSE(files_.has("/run/area3.txt"));
+  EXPECT_EQ(files_.bytes("/run/AREA3.TXT"), area_file(areas[2], false));
+}
+
+// An old area file with another hard link is cleared away like any other: its name is deleted
+// and the area written into a fresh file, so the other name keeps its bytes.
+TEST_F(AreaSplitterTest, HardLinkedAreaFileIsReplacedAndTheOtherNameKept) {
+  files_.add_file("/home/P", "precious");
+  files_.add_hard_link("/run/AREA1.TXT", "/home/P");
+  ASSERT_EQ(split(listing_of({{"a", {"1"}}})), std::nullopt);
+  EXPECT_EQ(files_.bytes("/home/P"), "precious");
+  EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), area_file({"a", {"1"}}, false));
+}
+
+// Whatever stands under an area file's name and may not be cleared away stops the run at the
+// same step, and nothing of the area is written.
+TEST_F(AreaSplitterTest, EveryRefusalOfAnOldAreaFileStopsAtTheClearingStep) {
+  struct Refusal {
+    const char* name;
+    void (*plant)(FakeFileSystem&);
+  };
+  const Refusal refusals[] = {
+      {"read-only", [](FakeFileSystem& f) { f.add_file("/run/AREA1.TXT", "keep", false); }},
+      {"link", [](FakeFileSystem& f) { f.add_link("/run/AREA1.TXT", "/home/target"); }},
+      {"dangling link", [](FakeFileSystem& f) { f.add_link("/run/AREA1.TXT", "/home/none"); }},
+      {"directory", [](FakeFileSystem& f) { f.add_directory("/run/area1.txt"); }},
+  };
+  int clearing_line = 0;
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    FakeFileSystem files;
+    files.add_directory("/run");
+    files.set_current_directory("/run");
+    files.add_file("/home/target", "target");
+    refusal.plant(files);
+    FileChannels channels(files);
+    files.add_file("/lists/files.lst", listing_of({{"a", {"1"}}}));
+    channels.open("\\LISTS\\FILES.LST", kListingChannel, OpenMode::Read, NameOwner::User);
+    ListingReader reader(channels.reader(kListingChannel));
+    ASSERT_EQ(check_header(reader, screens_), HeaderVerdict::Accepted);
+    try {
+      split_areas(reader, channels, screens_);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), FailureNumber::PathFileAccessError);
+      if (clearing_line == 0) {
+        clearing_line = failure.line();
+      }
+      EXPECT_EQ(failure.line(), clearing_line);
+    }
+    channels.close_all();
+    EXPECT_EQ(files.bytes("/home/target"), "target");
+    EXPECT_FALSE(files.has("/home/none"));
+    for (const std::string& line : files.log()) {
+      EXPECT_FALSE(line.starts_with("write /run/AREA1") || line.starts_with("remove /run/AREA1"))
+          << line;
+    }
+  }
 }
 
 TEST_F(AreaSplitterTest, ProgressLinesInStreamMode) {

@@ -23,7 +23,7 @@ class ChunkedFile final : public FileSystem {
   HostResult<std::vector<std::string>> list_directory(const std::string&) override {
     return {{}, HostError::Other};
   }
-  EntryInfo stat(const std::string&) override { return {}; }
+  HostResult<EntryInfo> stat(const std::string&) override { return {}; }
   HostResult<HostHandle> open(const std::string&, HostOpen, HostLinks) override {
     return {{}, HostError::Other};
   }
@@ -39,7 +39,7 @@ class ChunkedFile final : public FileSystem {
   HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
   HostError seek(HostHandle, std::uint64_t) override { return HostError::Other; }
   HostError truncate(HostHandle, std::uint64_t) override { return HostError::Other; }
-  EntryInfo identify(HostHandle) override { return {}; }
+  HostResult<EntryInfo> identify(HostHandle) override { return {}; }
   HostError close(HostHandle) override { return HostError::None; }
   HostError remove(const std::string&) override { return HostError::Other; }
 

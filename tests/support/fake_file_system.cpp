@@ -68,6 +68,11 @@ void FakeFileSystem::add_link(const std::string& path, const std::string& target
   make(path, Node{Kind::Link, target, true});
 }
 
+void FakeFileSystem::add_hard_link(const std::string& path, const std::string& existing) {
+  entries_[path] = entries_.at(existing);
+  touch_parent(path);
+}
+
 void FakeFileSystem::fail_write(int nth, HostError error, std::size_t stored) {
   failing_write_ = nth;
   failing_write_error_ = error;
@@ -135,24 +140,25 @@ HostResult<std::vector<std::string>> FakeFileSystem::list_directory(const std::s
   return {names, HostError::None};
 }
 
-EntryInfo FakeFileSystem::stat(const std::string& path) {
+HostResult<EntryInfo> FakeFileSystem::stat(const std::string& path) {
   EntryInfo info;
   const std::uint64_t own = find(path, false);
   if (own == 0) {
-    return info;
+    return {info, HostError::None};
   }
   info.is_link = nodes_.at(own).kind == Kind::Link;
   const std::uint64_t inode = find(path);
   if (inode == 0) {
-    return info;  // a dangling link
+    return {info, HostError::None};  // a dangling link
   }
   const Node& node = nodes_.at(inode);
   info.kind = node.kind == Kind::Directory ? EntryKind::Directory : EntryKind::Regular;
   info.owner_writable = node.owner_writable;
   info.device = kDevice;
   info.inode = inode;
+  info.links = links_of(inode);
   info.modified_ns = node.modified;
-  return info;
+  return {info, HostError::None};
 }
 
 HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen how,
@@ -240,15 +246,21 @@ HostError FakeFileSystem::seek(HostHandle handle, std::uint64_t offset) {
   return HostError::None;
 }
 
-EntryInfo FakeFileSystem::identify(HostHandle handle) {
+HostResult<EntryInfo> FakeFileSystem::identify(HostHandle handle) {
   const std::uint64_t inode = handles_.at(handle).inode;
   EntryInfo info;
   info.kind = EntryKind::Regular;
   info.owner_writable = nodes_.at(inode).owner_writable;
   info.device = kDevice;
   info.inode = inode;
+  info.links = links_of(inode);
   info.modified_ns = nodes_.at(inode).modified;
-  return info;
+  return {info, HostError::None};
+}
+
+std::uint64_t FakeFileSystem::links_of(std::uint64_t inode) const {
+  return static_cast<std::uint64_t>(std::count_if(
+      entries_.begin(), entries_.end(), [&](const auto& entry) { return entry.second == inode; }));
 }
 
 HostError FakeFileSystem::close(HostHandle handle) {

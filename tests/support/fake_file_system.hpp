@@ -23,6 +23,8 @@ class FakeFileSystem final : public FileSystem {
   void add_directory(const std::string& path);
   void add_file(const std::string& path, std::string bytes = {}, bool owner_writable = true);
   void add_link(const std::string& path, const std::string& target);
+  // A second name for an existing file (a hard link).
+  void add_hard_link(const std::string& path, const std::string& existing);
   void set_current_directory(std::optional<std::string> path) { current_ = std::move(path); }
 
   // Failures. The Nth write (counted from 1 over all handles) stores `stored` bytes of what it
@@ -41,14 +43,14 @@ class FakeFileSystem final : public FileSystem {
   // FileSystem.
   std::optional<std::string> current_directory() override;
   HostResult<std::vector<std::string>> list_directory(const std::string& path) override;
-  EntryInfo stat(const std::string& path) override;
+  HostResult<EntryInfo> stat(const std::string& path) override;
   HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override;
   HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override;
   HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override;
   HostResult<std::uint64_t> size(HostHandle handle) override;
   HostError seek(HostHandle handle, std::uint64_t offset) override;
   HostError truncate(HostHandle handle, std::uint64_t size) override;
-  EntryInfo identify(HostHandle handle) override;
+  HostResult<EntryInfo> identify(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError remove(const std::string& path) override;
 
@@ -71,6 +73,7 @@ class FakeFileSystem final : public FileSystem {
   // The inode a path names, links followed (`follow_last` for the last one); 0 when missing.
   std::uint64_t find(const std::string& path, bool follow_last = true) const;
   std::uint64_t make(const std::string& path, Node node);
+  std::uint64_t links_of(std::uint64_t inode) const;
   std::optional<HostError> planted(Call call, const std::string& path) const;
   void record(std::string line) { log_.push_back(std::move(line)); }
 

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The program's own files (TEMP.$$$ and the area files) beside a user's files: names that only
+# shorten to them, hard links, a directory under an area file's name, and stats that fail. A
+# user's file is never changed or deleted as one of the program's own.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/fault_lib.sh"
+
+# The exit status of a run that ended with a failure report.
+failed_status=0
+sample="$SNIPLIST_SOURCE/examples/sample.lst"
+address_of() { LC_ALL=C grep -ao "in module SNIPLIST at address [0-9A-F:]*" "$1" | head -n 1; }
+
+# --- Names that shorten to AREAn.TXT or TEMP.$$$ by the 8+3 step are a user's files ---------
+dir=$(new_case_dir)
+mkdir "$dir/out"
+printf 'backup\r\n' >"$dir/out/AREA1.TXT.bak"
+printf 'notes\r\n' >"$dir/out/AREA3.TXTX"
+printf 'scratch copy\r\n' >"$dir/out/TEMP.\$\$\$.OLD"
+printf 'old run\r\n' >"$dir/out/area2.txt"  # a spelling of AREA2.TXT: the old area file
+(cd "$dir/out" && ls -A | sort >"$E2E_DIR/before")
+cp "$sample" "$dir/sample.lst"
+run_stream "$dir/out" "$E2E_DIR/out" ../sample.lst
+expect_status "look-alikes" 0
+check "look-alikes: AREA1.TXT.bak kept" test "$(cat "$dir/out/AREA1.TXT.bak")" = $'backup\r'
+check "look-alikes: AREA3.TXTX kept" test "$(cat "$dir/out/AREA3.TXTX")" = $'notes\r'
+check "look-alikes: TEMP.\$\$\$.OLD kept" test "$(cat "$dir/out/TEMP.\$\$\$.OLD")" = $'scratch copy\r'
+check "look-alikes: area2.txt cleared away" test ! -e "$dir/out/area2.txt"
+check "look-alikes: TEMP.\$\$\$ gone" test ! -e "$dir/out/TEMP.\$\$\$"
+clean=$(new_case_dir)
+(cd "$clean" && "$SNIPLIST_BIN" "$sample" </dev/null >/dev/null 2>&1)
+for n in 1 2 3 4; do
+  check "look-alikes: AREA$n.TXT as in a clean directory" cmp -s "$dir/out/AREA$n.TXT" "$clean/AREA$n.TXT"
+done
+
+# --- A hard link under TEMP.$$$ is refused; one under an area file's name is replaced --------
+dir=$(new_case_dir)
+mkdir "$dir/out"
+printf 'precious\n' >"$dir/P"
+ln "$dir/P" "$dir/out/TEMP.\$\$\$"
+cp "$sample" "$dir/sample.lst"
+run_stream "$dir/out" "$E2E_DIR/out" ../sample.lst
+expect_status "hard link at TEMP.\$\$\$" "$failed_status"
+check "hard link at TEMP.\$\$\$: refused" grep -qa "Path/File access error in module SNIPLIST" "$E2E_DIR/out"
+check "hard link at TEMP.\$\$\$: the other file untouched" test "$(cat "$dir/P")" = precious
+check "hard link at TEMP.\$\$\$: no area file" test ! -e "$dir/out/AREA1.TXT"
+
+dir=$(new_case_dir)
+printf 'precious\n' >"$dir/P"
+cp "$sample" "$dir/sample.lst"
+mkdir "$dir/out"
+ln "$dir/P" "$dir/out/AREA2.TXT"
+run_stream "$dir/out" "$E2E_DIR/out" ../sample.lst
+expect_status "hard link at AREA2.TXT" 0
+check "hard link at AREA2.TXT: the other file untouched" test "$(cat "$dir/P")" = precious
+check "hard link at AREA2.TXT: a fresh area file" cmp -s "$dir/out/AREA2.TXT" "$clean/AREA2.TXT"
+check "hard link at AREA2.TXT: no longer linked" test "$(stat -c %h "$dir/P")" = 1
+
+# --- Every refusal of an old area file comes from the step that clears it away --------------
+# refused_at LABEL SETUP: runs the sample in a directory prepared by SETUP (run there) and
+# prints the failure's address.
+refused_at() {
+  local label=$1 setup=$2 dir
+  dir=$(new_case_dir)
+  cp "$sample" "$dir/sample.lst"
+  mkdir "$dir/out"
+  (cd "$dir/out" && eval "$setup")
+  run_stream "$dir/out" "$E2E_DIR/out.$label" ../sample.lst
+  expect_status "$label" "$failed_status" >&2
+  if grep -qa "Path/File access error in module SNIPLIST" "$E2E_DIR/out.$label"; then pass; else
+    fail "$label: not refused with Path/File access error"
+  fi
+  check "$label: AREA1.TXT whole" cmp -s "$dir/out/AREA1.TXT" "$clean/AREA1.TXT"
+  address_of "$E2E_DIR/out.$label"
+}
+read_only=$(refused_at "read-only AREA2.TXT" 'echo keep >AREA2.TXT; chmod a-w AREA2.TXT')
+symlink=$(refused_at "link at AREA2.TXT" 'echo target >../target; ln -s ../target AREA2.TXT')
+directory=$(refused_at "directory AREA2.TXT" 'mkdir AREA2.TXT')
+lower_dir=$(refused_at "directory area2.txt" 'mkdir area2.txt')
+check "a link fails where a read-only file does" test "$symlink" = "$read_only"
+check "a directory fails where a read-only file does ($directory, $read_only)" \
+  test "$directory" = "$read_only"
+check "a directory in small letters too" test "$lower_dir" = "$read_only"
+
+# --- A stat that fails is no answer (system calls made to fail with strace) -------------------
+if ! command -v strace >/dev/null; then
+  echo "strace is not installed: skipping the failed-stat checks" >&2
+  finish
+  exit 77
+fi
+# LeakSanitizer cannot run under ptrace; the sanitizers' other checks still do.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# with_eio PATH WHEN COMMAND...: COMMAND with the stat calls on PATH failing with EIO from the
+# WHEN-th on (strace's when syntax).
+with_eio() {
+  local path=$1 when=$2
+  shift 2
+  strace -f -o /dev/null -P "$path" -e trace=newfstatat,statx \
+    -e inject=newfstatat,statx:error=EIO:when="$when" "$@"
+}
+
+# The probe's look at an empty listing, or one that begins with the end mark, fails: the run
+# fails there, and the listing stays as it was.
+for kind in empty mark; do
+  dir=$(new_case_dir)
+  if [ "$kind" = empty ]; then : >"$dir/LIST.LST"; else printf '\032rest\r\n' >"$dir/LIST.LST"; fi
+  cp "$dir/LIST.LST" "$E2E_DIR/list.orig"
+  status=0
+  (cd "$dir" && with_eio "$dir/LIST.LST" 1 "$SNIPLIST_BIN" LIST.LST </dev/null \
+    >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
+  expect_status "failed stat, $kind listing" "$failed_status"
+  check "failed stat, $kind listing: Device I/O error" \
+    grep -qa "Device I/O error in module SNIPLIST" "$E2E_DIR/out"
+  check "failed stat, $kind listing: still there" cmp -s "$dir/LIST.LST" "$E2E_DIR/list.orig"
+done
+
+# The clean-up cannot look at a TEMP.$$$ left by an earlier run: a failure, not a quiet success
+# with the file left behind.
+dir=$(new_case_dir)
+printf 'not a listing\r\n%.0s' $(seq 1 12) >"$dir/NOT.LST"
+printf ' 3 \r\n' >"$dir/TEMP.\$\$\$"
+status=0
+(cd "$dir" && with_eio "$dir/TEMP.\$\$\$" 1+ "$SNIPLIST_BIN" NOT.LST </dev/null \
+  >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
+expect_status "failed stat of TEMP.\$\$\$" "$failed_status"
+check "failed stat of TEMP.\$\$\$: reported" grep -qa "Device I/O error in module SNIPLIST" "$E2E_DIR/out"
+(cd "$dir" && "$SNIPLIST_BIN" NOT.LST </dev/null >/dev/null 2>&1)
+check "TEMP.\$\$\$ of an earlier run: removed by a clean run" test ! -e "$dir/TEMP.\$\$\$"
+
+finish
