@@ -99,19 +99,21 @@ with_eio() {
     -e inject=newfstatat,statx:error=EIO:when="$when" "$@"
 }
 
-# The probe's look at an empty listing, or one that begins with the end mark, fails: the run
-# fails there, and the listing stays as it was.
+# Any one of the probe's looks at an empty listing, or one that begins with the end mark, fails:
+# the run fails there, and the listing stays as it was.
 for kind in empty mark; do
-  dir=$(new_case_dir)
-  if [ "$kind" = empty ]; then : >"$dir/LIST.LST"; else printf '\032rest\r\n' >"$dir/LIST.LST"; fi
-  cp "$dir/LIST.LST" "$E2E_DIR/list.orig"
-  status=0
-  (cd "$dir" && with_eio "$dir/LIST.LST" 1 "$SNIPLIST_BIN" LIST.LST </dev/null \
-    >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
-  expect_status "failed stat, $kind listing" "$failed_status"
-  check "failed stat, $kind listing: Device I/O error" \
-    grep -qa "Device I/O error in module SNIPLIST" "$E2E_DIR/out"
-  check "failed stat, $kind listing: still there" cmp -s "$dir/LIST.LST" "$E2E_DIR/list.orig"
+  for when in 1 2 3 4 5 6 7 8; do
+    label="failed stat $when, $kind listing"
+    dir=$(new_case_dir)
+    if [ "$kind" = empty ]; then : >"$dir/LIST.LST"; else printf '\032rest\r\n' >"$dir/LIST.LST"; fi
+    cp "$dir/LIST.LST" "$E2E_DIR/list.orig"
+    status=0
+    (cd "$dir" && with_eio "$dir/LIST.LST" "$when" "$SNIPLIST_BIN" LIST.LST </dev/null \
+      >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
+    expect_status "$label" "$failed_status"
+    check "$label: Device I/O error" grep -qa "Device I/O error in module SNIPLIST" "$E2E_DIR/out"
+    check "$label: still there" cmp -s "$dir/LIST.LST" "$E2E_DIR/list.orig"
+  done
 done
 
 # The clean-up cannot look at a TEMP.$$$ left by an earlier run: a failure, not a quiet success
