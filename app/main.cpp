@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // No room even to set the run up.
     std::fputs("\r\nOut of memory\r\n", stdout);
-    return 0;
+    return sniplist::kExitNotSplit;
   }
 }

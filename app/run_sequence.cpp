@@ -18,26 +18,41 @@ namespace {
 
 constexpr std::string_view kScratchCleanupName = "TEMP.$$$";
 
-void split_listing(std::string_view input_name, FileChannels& channels, Screens& screens) {
+RunEnd split_listing(std::string_view input_name, FileChannels& channels, Screens& screens) {
   if (probe_input(input_name, channels) == Presence::Missing) {
     screens.show_cannot_find(input_name);
-    return;
+    return RunEnd::CannotFind;
   }
   ListingReader listing(channels.reader(kListingChannel));
   if (check_header(listing, screens) == HeaderVerdict::Refused) {
-    return;
+    return RunEnd::NotAListing;
   }
   const float areas = split_areas(listing, channels, screens);
   screens.show_completion_report(input_name, areas);
+  return RunEnd::Split;
 }
 
 }  // namespace
 
-void run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console) {
+int exit_status(RunEnd end) {
+  switch (end) {
+    case RunEnd::Split:
+      return kExitSplit;
+    case RunEnd::Usage:
+      return kExitUsage;
+    case RunEnd::CannotFind:
+    case RunEnd::NotAListing:
+      return kExitNotSplit;
+  }
+  return kExitNotSplit;
+}
+
+RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console) {
   Screens screens(console);
   screens.show_banner();
+  RunEnd end = RunEnd::Usage;
   if (names_a_file(input_name)) {
-    split_listing(input_name, channels, screens);
+    end = split_listing(input_name, channels, screens);
   } else {
     screens.show_usage();
   }
@@ -46,6 +61,7 @@ void run_sequence(std::string_view input_name, FileChannels& channels, TextConso
   // Tried, not asked first: only "nothing there" lets it pass, so a failed stat cannot leave the
   // file behind after a run that says it is done.
   channels.remove_own(kScratchCleanupName);
+  return end;
 }
 
 int run_program(Host& host, std::string_view input_name) {
@@ -53,22 +69,25 @@ int run_program(Host& host, std::string_view input_name) {
   TextConsole console(host.terminal, host.frame_clock);
   FileChannels channels(host.files);
   std::optional<Failure> failure;
+  RunEnd end = RunEnd::Split;
   try {
-    run_sequence(input_name, channels, console);
+    end = run_sequence(input_name, channels, console);
   } catch (const Failure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {
     failure = Failure(FailureNumber::OutOfMemory);
   } catch (const StopRequested& stop) {
     termination.stop(channels, console, stop.signal_number());
-    return 0;
+    return kExitNotSplit;  // only where the signal did not end the process
   }
   if (failure) {
     // The report goes past the console, under the picture as it stands now.
     console.settle();
     termination.report(*failure);
   }
-  const int status = termination.finish(channels, console, failure);
+  // A failure met while the channels close at the end counts as well.
+  failure = termination.finish(channels, console, failure);
+  const int status = failure ? kExitNotSplit : exit_status(end);
   if (g_stop_signal != 0) {
     // Asked to stop while the run was already ending (during the key prompt, say): the files
     // are closed and the terminal given back; end the way the signal asks.

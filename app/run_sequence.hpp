@@ -11,11 +11,23 @@
 
 namespace sniplist {
 
+// How a run that neither failed nor was stopped came to its end.
+enum class RunEnd { Split, Usage, CannotFind, NotAListing };
+
+// Exit statuses: the listing was split (also --help and --version); it was not, or not wholly
+// (a failure report included); the usage screen, because no name was given.
+inline constexpr int kExitSplit = 0;
+inline constexpr int kExitNotSplit = 1;
+inline constexpr int kExitUsage = 2;
+
+int exit_status(RunEnd end);
+
 // Everything up to, not including, the run termination: the screens, the files, and the
 // clean-up (close every channel, delete TEMP.$$$).
-void run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console);
+RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console);
 
-// The whole program on `host`; gives the exit status.
+// The whole program on `host`; gives the exit status. After SIGTERM or SIGHUP the process ends
+// by that signal instead (on a host whose signals end it).
 int run_program(Host& host, std::string_view input_name);
 
 }  // namespace sniplist

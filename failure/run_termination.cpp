@@ -31,8 +31,8 @@ void RunTermination::report(const Failure& failure) {
   write_failure_report(host_.terminal, failure);
 }
 
-int RunTermination::finish(FileChannels& channels, TextConsole& console,
-                           std::optional<Failure> failure) {
+std::optional<Failure> RunTermination::finish(FileChannels& channels, TextConsole& console,
+                                              std::optional<Failure> failure) {
   // A failure met by the close below is reported past the console, under the current picture.
   console.settle();
   // A buffer that cannot be written out at the close is a failure of its own; the close has
@@ -53,7 +53,7 @@ int RunTermination::finish(FileChannels& channels, TextConsole& console,
   }
   console.restore(failure ? CursorPlacement::Unchanged : CursorPlacement::OutputPosition);
   give_back();
-  return 0;
+  return failure;
 }
 
 void RunTermination::stop(FileChannels& channels, TextConsole& console, int signal_number) {

@@ -24,8 +24,9 @@ class RunTermination {
   // Writes the report of `failure` to standard output.
   void report(const Failure& failure);
   // The end: `failure` is the one already reported, or nothing for the normal end. A failure
-  // met while closing the channels is reported too. Returns the exit status.
-  int finish(FileChannels& channels, TextConsole& console, std::optional<Failure> failure);
+  // met while closing the channels is reported too. Returns the failure that ended the run.
+  std::optional<Failure> finish(FileChannels& channels, TextConsole& console,
+                                std::optional<Failure> failure);
   // After a stop request: files written out, console and break keys given back, then the
   // process ends by the same signal.
   void stop(FileChannels& channels, TextConsole& console, int signal_number);

@@ -2,7 +2,7 @@
 // directory: the area files hold, byte for byte, the heading, title and rule line of each area
 // and the listing's lines minus header, separators, titles and lines under titles, in order;
 // the listing is untouched; TEMP.$$$ is gone after a normal end; the report names what ended
-// the run.
+// the run, and the exit status is 0 after a split and 1 otherwise.
 //
 // Input: the listing. Listings of odd length run with a terminal on standard output, even
 // ones in stream mode, so both console paths meet every listing shape.
@@ -208,11 +208,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   sniplist::FakeSignals signals;
   const std::unique_ptr<sniplist::FileSystem> files = sniplist::make_posix_file_system();
   sniplist::Host host{terminal, keyboard, signals, *files};
-  if (sniplist::run_program(host, kListingName) != 0) violated("exit status not 0");
+  const int status = sniplist::run_program(host, kListingName);
   if (signals.ended_by()) violated("the run asked to end by a signal");
   if (signals.held() || keyboard.echo_held()) violated("break keys or echo not given back");
 
   const ExpectedRun expected = expected_run(data);
+  if (status != (expected.outcome == Outcome::Done ? 0 : 1)) {
+    violated("exit status " + std::to_string(status));
+  }
   std::set<std::string> want{kListingName};
   for (std::size_t n = 1; n <= expected.files.size(); ++n)
     want.insert("AREA" + std::to_string(n) + ".TXT");

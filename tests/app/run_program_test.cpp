@@ -92,9 +92,11 @@ enum class End { Split, NotSplit, Usage };
 int exit_status(End end) {
   switch (end) {
     case End::Split:
-    case End::NotSplit:
-    case End::Usage:
       return 0;
+    case End::NotSplit:
+      return 1;
+    case End::Usage:
+      return 2;
   }
   return -1;
 }

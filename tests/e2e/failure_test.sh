@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The failure report and the key prompt, the break keys and the ending signals: a run that fails
-# reports once and ends with status 0, asks for a key only when a person sits at a terminal on
+# reports once and ends with status 1, asks for a key only when a person sits at a terminal on
 # both ends, and neither Ctrl-C nor SIGINT/SIGQUIT stop a run.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -12,7 +12,7 @@ eight_lines() { write_listing "$1" one two three four five six seven eight; }
 dir=$(new_case_dir)
 eight_lines "$dir/short.lst"
 run_stream "$dir" "$E2E_DIR/out" short.lst
-expect_status "report, stream" 0
+expect_status "report, stream" 1
 expect_stream "report, stream" "$E2E_DIR/out" banner header report "Input past end of file"
 expect_no_stderr "report, stream" "$E2E_DIR/out"
 
@@ -124,7 +124,7 @@ for rows in 25 24; do
     expect_screen "$label, waiting" "$rows" --running banner header report "Input past end of file" prompt-wait
     tmux_keys "$key"
     tmux_wait_end
-    expect_status "$label" 0
+    expect_status "$label" 1
     expect_screen "$label, after" "$rows" banner header report "Input past end of file" prompt-wait prompt-end
     expect_settings_back "$label"
   done
@@ -144,7 +144,7 @@ sleep 0.3
 if tmux_running; then pass; else fail "keys typed ahead answered the prompt"; fi
 tmux_keys z
 tmux_wait_end
-expect_status "typed-ahead keys" 0
+expect_status "typed-ahead keys" 1
 
 # SIGINT and SIGQUIT sent while the prompt waits change nothing; a key still ends the run.
 dir=$(new_case_dir)
@@ -158,7 +158,7 @@ sleep 0.3
 if tmux_running; then pass; else fail "SIGINT or SIGQUIT ended the key prompt"; fi
 tmux_keys q
 tmux_wait_end
-expect_status "signals during the prompt" 0
+expect_status "signals during the prompt" 1
 
 # SIGTERM while the prompt waits: the terminal is given back (cursor shown, settings put back)
 # and the process ends by the signal.
@@ -202,7 +202,7 @@ tmux_wait_prompt
 expect_screen "keys typed during a run" 25 --running banner listing "$dir/TYPED.LST" TYPED.LST prompt-wait
 tmux_keys q
 tmux_wait_end
-expect_status "keys typed during a run" 0
+expect_status "keys typed during a run" 1
 expect_settings_back "keys typed during a run"
 
 # Suspended and continued (Ctrl-Z, then fg): meanwhile the shell put its own settings back and
@@ -228,7 +228,7 @@ tmux_wait_prompt
 expect_screen "suspended run" 25 --running banner listing "$dir/RESUMED.LST" RESUMED.LST prompt-wait
 tmux_keys q
 tmux_wait_end
-expect_status "suspended run" 0
+expect_status "suspended run" 1
 expect_settings_back "suspended run"
 
 # The same under a real shell with job control: Ctrl-Z gives the terminal back (cursor shown)
@@ -263,7 +263,7 @@ if command -v bash >/dev/null; then
   tmux_keys q
   tmux_keys -l 'echo "status=$?"'
   tmux_keys Enter
-  tmux_wait_text "status=0"
+  tmux_wait_text "status=1"
 fi
 
 # One end redirected: the report is shown, no prompt, no wait.
@@ -274,7 +274,7 @@ for end in stdin stdout; do
   tmux_start "$dir" 80 25 short.lst
   tmux_stdin="" tmux_stdout=""
   tmux_wait_end
-  expect_status "$end redirected" 0
+  expect_status "$end redirected" 1
   if [ "$end" = stdin ]; then
     expect_screen "stdin redirected" 25 banner header report "Input past end of file"
   else

@@ -18,16 +18,19 @@ for limit in $limits; do
   dir=$(new_case_dir)
   cp "$work/sweep.lst" "$dir/SWEEP.LST"
   # Standard output through a pipe: a file there would be held to the limit as well.
+  set +e
   (cd "$dir" && fault_exec --fsize "$limit" -- "$SNIPLIST_BIN" SWEEP.LST </dev/null \
     2>"$E2E_DIR/out.stderr") | cat >"$E2E_DIR/out"
   status=${PIPESTATUS[0]}
-  expect_status "$label" 0
-  expect_no_stderr "$label" "$E2E_DIR/out"
+  set -e
   result=$(fault_check limit "$dir" "$dir/SWEEP.LST" "$limit") && pass ||
     fail "$label: area files ($result)"
   if [[ "$result" == *full ]]; then
+    expect_status "$label" 1
     check "$label: Disk full reported" grep -qa "Disk full in module SNIPLIST at address " "$E2E_DIR/out"
   else
+    expect_status "$label" 0
+    expect_no_stderr "$label" "$E2E_DIR/out"
     check "$label: no failure" eval '! grep -qa "in module SNIPLIST" "$E2E_DIR/out"'
     check "$label: area files whole" fault_check whole "$dir" "$dir/SWEEP.LST" >/dev/null
   fi
@@ -40,21 +43,25 @@ done
 dir=$(new_case_dir)
 fault_listing "$dir/LAST.LST" 10 100 3000
 cp "$dir/LAST.LST" "$E2E_DIR/last.orig"
+set +e
 (cd "$dir" && fault_exec --fsize 50000 -- "$SNIPLIST_BIN" LAST.LST </dev/null 2>/dev/null) |
   cat >"$E2E_DIR/out"
+status=${PIPESTATUS[0]}
+set -e
+expect_status "last area" 1
 result=$(fault_check limit "$dir" "$dir/LAST.LST" 50000) && pass || fail "last area: area files ($result)"
 check "last area: Disk full reported" grep -qa "Disk full in module SNIPLIST at address " "$E2E_DIR/out"
 check "last area: no completion report" eval '! grep -qa "areas in the file" "$E2E_DIR/out"'
 check "last area: listing unchanged" cmp -s "$dir/LAST.LST" "$E2E_DIR/last.orig"
 
 # A limit set the usual way, SIGXFSZ left at its default action: the run still ends with the
-# report and status 0, not killed by the signal, and the area files keep what was stored.
+# report and status 1, not killed by the signal, and the area files keep what was stored.
 dir=$(new_case_dir)
 fault_listing "$dir/ULIMIT.LST" 3 100 3000
 status=0
 (cd "$dir" && ulimit -f 64 && exec "$SNIPLIST_BIN" ULIMIT.LST </dev/null >"$E2E_DIR/out" \
   2>/dev/null) || status=$?
-expect_status "ulimit -f" 0
+expect_status "ulimit -f" 1
 result=$(fault_check limit "$dir" "$dir/ULIMIT.LST" 65536) && pass || fail "ulimit -f: area files ($result)"
 check "ulimit -f: Disk full reported" grep -qa "Disk full in module SNIPLIST at address " "$E2E_DIR/out"
 
@@ -76,7 +83,7 @@ SNIPLIST_BIN="$launcher" tmux_start "$dir" 80 25 SWEEP.LST
 tmux_wait_prompt && pass
 check "tmux: Disk full shown" eval 'tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -q "Disk full in module SNIPLIST"'
 tmux_keys x
-tmux_wait_end && expect_status "tmux: exit status" 0
+tmux_wait_end && expect_status "tmux: exit status" 1
 expect_terminal_back "tmux disk full"
 check "tmux: area files" fault_check limit "$dir" "$dir/SWEEP.LST" 30000 >/dev/null
 check "tmux: listing unchanged" cmp -s "$dir/SWEEP.LST" "$E2E_DIR/sweep.orig"

@@ -16,15 +16,16 @@ cmake -S "$SNIPLIST_SOURCE" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNIP
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target sniplist >/dev/null
 binary="$build/sniplist"
 
-# memcheck LABEL DIR ARGS...: the run under valgrind, standard output to $E2E_DIR/out.
+# memcheck LABEL STATUS DIR ARGS...: the run under valgrind ends with exit status STATUS,
+# standard output to $E2E_DIR/out.
 memcheck() {
-  local label=$1 dir=$2
-  shift 2
+  local label=$1 want=$2 dir=$3
+  shift 3
   status=0
   (cd "$dir" && exec valgrind --quiet --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=all --errors-for-leak-kinds=all --track-fds=no \
     --log-file="$E2E_DIR/valgrind.log" "$binary" "$@" </dev/null >"$E2E_DIR/out") || status=$?
-  if [ "$status" = 0 ] && [ ! -s "$E2E_DIR/valgrind.log" ]; then
+  if [ "$status" = "$want" ] && [ ! -s "$E2E_DIR/valgrind.log" ]; then
     pass
   else
     fail "$label: valgrind (status $status): $(head -c 1500 "$E2E_DIR/valgrind.log")"
@@ -33,20 +34,20 @@ memcheck() {
 
 dir=$(new_case_dir)
 cp "$SNIPLIST_SOURCE/examples/sample.lst" "$dir/SAMPLE.LST"
-memcheck "sample split" "$dir" SAMPLE.LST
+memcheck "sample split" 0 "$dir" SAMPLE.LST
 expect_areas "sample split" "$dir" "$dir/SAMPLE.LST"
 
 dir=$(new_case_dir)
 fault_listing "$dir/MANY.LST" 150x20
-memcheck "150 areas" "$dir" MANY.LST
+memcheck "150 areas" 0 "$dir" MANY.LST
 check "150 areas: every file whole" fault_check whole "$dir" "$dir/MANY.LST" >/dev/null
 
 dir=$(new_case_dir)
 printf 'one\r\ntwo\r\nthree\r\n' >"$dir/SHORT.LST"
-memcheck "failure report" "$dir" SHORT.LST
+memcheck "failure report" 1 "$dir" SHORT.LST
 check "failure report shown" grep -qa "Input past end of file" "$E2E_DIR/out"
 
 dir=$(new_case_dir)
-memcheck "usage screen" "$dir"
+memcheck "usage screen" 2 "$dir"
 
 finish

@@ -108,7 +108,7 @@ done
 sleep 0.5
 check "prompt: still waiting after 100 signals" tmux_running
 tmux_keys C-c  # a key like any other at the prompt
-tmux_wait_end && expect_status "prompt: Ctrl-C answers" 0
+tmux_wait_end && expect_status "prompt: Ctrl-C answers" 1
 expect_terminal_back "prompt after a SIGINT storm"
 
 finish

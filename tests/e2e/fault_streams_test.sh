@@ -42,7 +42,7 @@ dir=$(new_case_dir)
 printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
 status=0
 (cd "$dir" && exec timeout 120 "$SNIPLIST_BIN" SHORT.LST </dev/null >&- 2>"$E2E_DIR/err") || status=$?
-expect_status "stdout closed, failure" 0
+expect_status "stdout closed, failure" 1
 
 # Standard input closed, or /dev/null: no key prompt after a failure, no wait.
 for stdin in closed null; do
@@ -54,7 +54,7 @@ for stdin in closed null; do
   else
     (cd "$dir" && exec timeout 120 "$SNIPLIST_BIN" SHORT.LST </dev/null >"$E2E_DIR/out" 2>&1) || status=$?
   fi
-  expect_status "stdin $stdin, failure" 0
+  expect_status "stdin $stdin, failure" 1
   check "stdin $stdin: the report" grep -qa "Input past end of file in module SNIPLIST" "$E2E_DIR/out"
   check "stdin $stdin: no prompt" eval '! grep -qa "Hit any key" "$E2E_DIR/out"'
   fresh_case
@@ -75,7 +75,7 @@ dir=$(new_case_dir)
 printf 'one\r\ntwo\r\n' >"$dir/SHORT.LST"
 tmux_stdin=/dev/null
 tmux_start "$dir" 80 25 SHORT.LST
-tmux_wait_end && expect_status "tmux, stdin /dev/null" 0
+tmux_wait_end && expect_status "tmux, stdin /dev/null" 1
 tmux_stdin=""
 check "tmux, stdin /dev/null: no prompt" eval \
   '! tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -q "Hit any key"'

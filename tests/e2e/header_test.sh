@@ -25,11 +25,12 @@ for case in "${ninth_lines[@]}"; do
   write_listing "$dir/kelp.lst" "${header[@]}" "$ninth" "Area one" "========" "ONE.ZIP  100"
   cp "$dir/kelp.lst" "$E2E_DIR/kelp.orig"
   run_stream "$dir" "$E2E_DIR/out" kelp.lst
-  expect_status "$label" 0
   if [ "$verdict" = accept ]; then
+    expect_status "$label" 0
     expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" completion KELP.LST
   else
     # The bell byte, then the refusal rows; no area file and no scratch file.
+    expect_status "$label" 1
     expect_stream "$label" "$E2E_DIR/out" banner header refusal
   fi
   expect_areas "$label" "$dir" "$dir/kelp.lst"
@@ -58,7 +59,7 @@ for case in "${reader_cases[@]}"; do
   # shellcheck disable=SC2059  # the case is a format on purpose
   printf "$format" >"$dir/odd.lst"
   run_stream "$dir" "$E2E_DIR/out" odd.lst
-  expect_status "$label" 0
+  expect_listing_status "$label" "$dir/odd.lst"
   expect_stream "$label" "$E2E_DIR/out" banner listing "$dir/odd.lst" ODD.LST
   expect_areas "$label" "$dir" "$dir/odd.lst"
 done
@@ -71,7 +72,7 @@ for rows in 25 24; do
   write_listing "$dir/kelp.lst" "${header[@]}" "---------"
   tmux_start "$dir" 80 "$rows" kelp.lst
   tmux_wait_end
-  expect_status "refuse screen 80x$rows" 0
+  expect_status "refuse screen 80x$rows" 1
   expect_screen "refuse screen" "$rows" banner header refusal
 
   dir=$(new_case_dir)
@@ -80,7 +81,7 @@ for rows in 25 24; do
   tmux_start "$dir" 80 "$rows" kelp.lst
   tmux_stdin=""
   tmux_wait_end
-  expect_status "accept screen 80x$rows" 0
+  expect_status "accept screen 80x$rows" 1
   expect_screen "accept screen" "$rows" banner header accepted area-start report "Input past end of file"
 done
 

@@ -43,14 +43,14 @@ echo "precious" >"$elsewhere/precious.txt"
 dir=$(new_case_dir)
 mkdir "$dir/adir"
 run_in "$dir" "$E2E_DIR/out" adir
-expect_status "directory" 0
+expect_status "directory" 1
 expect_report "directory" "$E2E_DIR/out" "Path/File access error"
 only_files "directory" "$dir" adir
 
 dir=$(new_case_dir)
 mkfifo "$dir/pipe"
 run_in "$dir" "$E2E_DIR/out" pipe
-expect_status "FIFO, no writer (must not hang)" 0
+expect_status "FIFO, no writer (must not hang)" 1
 check "FIFO: Cannot find" eval 'report_of "$E2E_DIR/out" | grep -aq "Cannot find PIPE"'
 check "FIFO: still a FIFO" test -p "$dir/pipe"
 only_files "FIFO" "$dir" pipe
@@ -59,13 +59,13 @@ dir=$(new_case_dir)
 cp "$elsewhere/real.lst" "$dir/REAL.LST"
 mkfifo "$dir/TEMP.\$\$\$"
 run_in "$dir" "$E2E_DIR/out" REAL.LST
-expect_status "FIFO as TEMP.\$\$\$ (must not hang)" 0
+expect_status "FIFO as TEMP.\$\$\$ (must not hang)" 1
 check "FIFO as TEMP.\$\$\$: a report" eval 'report_of "$E2E_DIR/out" | grep -aq " in module SNIPLIST at address "'
 check "FIFO as TEMP.\$\$\$: still a FIFO" test -p "$dir/TEMP.\$\$\$"
 
 dir=$(new_case_dir)
 run_in "$dir" "$E2E_DIR/out" /dev/null
-expect_status "/dev/null" 0
+expect_status "/dev/null" 1
 check "/dev/null: Cannot find" eval 'report_of "$E2E_DIR/out" | grep -aq "Cannot find /DEV/NULL"'
 check "/dev/null: still a device" test -c /dev/null
 only_files "/dev/null" "$dir"
@@ -73,7 +73,7 @@ only_files "/dev/null" "$dir"
 for proc in /proc/cpuinfo /proc/self/status; do
   dir=$(new_case_dir)
   run_in "$dir" "$E2E_DIR/out" "$proc"
-  expect_status "$proc" 0
+  expect_status "$proc" 1
   # Opening for appending needs write access, which /proc refuses.
   expect_report "$proc" "$E2E_DIR/out" "Path/File access error"
   only_files "$proc" "$dir"
@@ -108,7 +108,7 @@ for planted in 'TEMP.$$$' AREA1.TXT AREA2.TXT; do
   cp "$elsewhere/real.lst" "$dir/REAL.LST"
   ln -s "$elsewhere/precious.txt" "$dir/$planted"
   run_in "$dir" "$E2E_DIR/out" REAL.LST
-  expect_status "$label" 0
+  expect_status "$label" 1
   expect_report "$label" "$E2E_DIR/out" "Path/File access error"
   check "$label: target untouched" test "$(cat "$elsewhere/precious.txt")" = precious
   check "$label: still a link" test -L "$dir/$planted"
@@ -138,7 +138,7 @@ for how in link directory; do
     name=here/AREA1.TXT
   fi
   run_in "$dir" "$E2E_DIR/out" "$name"
-  expect_status "$label" 0
+  expect_status "$label" 1
   expect_report "$label" "$E2E_DIR/out" "File already open"
   check "$label: nothing lost" cmp -s "$dir/AREA1.TXT" "$E2E_DIR/real.orig"
 done
@@ -157,7 +157,7 @@ status=0
 (cd "$dir" && exec timeout 60 /usr/bin/time -f %M -o "$E2E_DIR/rss" "$SNIPLIST_BIN" HUGE.LST \
   </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
 ms=$((($(date +%s%N) - start) / 1000000))
-expect_status "2 GiB line" 0
+expect_status "2 GiB line" 1
 expect_report "2 GiB line" "$E2E_DIR/out" "Illegal function call"
 rss=$(tail -1 "$E2E_DIR/rss")
 # The sanitizer build's own overhead is a few tens of MiB; the line is 2 GiB.
@@ -191,7 +191,7 @@ if int(sys.argv[2]) % 2 == 0:
 open(sys.argv[1], "wb").write(body)' "$dir/RANDOM.LST" "$seed"
   cp "$dir/RANDOM.LST" "$E2E_DIR/random.orig"
   run_in "$dir" "$E2E_DIR/out" RANDOM.LST
-  expect_status "$label" 0
+  expect_listing_status "$label" "$dir/RANDOM.LST"
   expect_no_stderr "$label" "$E2E_DIR/out"
   expect_areas "$label" "$dir" "$dir/RANDOM.LST"
   check "$label: listing unchanged" cmp -s "$dir/RANDOM.LST" "$E2E_DIR/random.orig"

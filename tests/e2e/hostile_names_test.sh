@@ -17,7 +17,7 @@ expect_name() {
   status=0
   (cd "$dir/work" && exec timeout 120 "$SNIPLIST_BIN" "$@" </dev/null >"$E2E_DIR/out" \
     2>"$E2E_DIR/out.stderr") || status=$?
-  expect_status "$label" 0
+  if [ "$expected" = usage ]; then expect_status "$label" 2; else expect_status "$label" 1; fi
   local shown
   shown=$(tr -d '\r\n' <"$E2E_DIR/out")
   case $expected in

@@ -89,6 +89,10 @@ expect_status() {
   if [ "$status" = "$2" ]; then pass; else fail "$1: exit status $status, expected $2"; fi
 }
 
+# expect_listing_status LABEL LISTING: the last run ended with the status that the reference
+# derives from LISTING (0 split, 1 not split).
+expect_listing_status() { expect_status "$1" "$(screen_py status "$2")"; }
+
 # expect_stream LABEL OUTFILE TOKEN...: OUTFILE holds exactly the scene's bytes (screen.py).
 expect_stream() {
   local label=$1

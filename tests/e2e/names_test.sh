@@ -85,7 +85,7 @@ for case in "${refused_cases[@]}"; do
   esac
   cp -p "$dir/files.lst" "$E2E_DIR/files.orig"
   run_stream "$dir" "$E2E_DIR/out" "$arg"
-  expect_status "$label" 0
+  expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner report "$text"
   check "$label: listing unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
   # Nothing was created: no scratch file, no area file, no file of the refused name.
@@ -102,7 +102,7 @@ for kind in flock fcntl; do
   run_stream "$dir" "$E2E_DIR/out" files.lst
   kill "$locker"
   wait "$locker" 2>/dev/null || true
-  expect_status "listing locked by $kind" 0
+  expect_status "listing locked by $kind" 1
   expect_stream "listing locked by $kind" "$E2E_DIR/out" banner report "Permission denied"
   check "listing locked by $kind: unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
 done

@@ -9,7 +9,8 @@ source "$(dirname "$0")/lib.sh"
 # Setups: none (the file is missing), empty (zero bytes), eof (0x1A first, then text).
 cannot_find_cases=(
   'none|nolist.txt|NOLIST.TXT'
-  'none|--help|--HELP'
+  'none|--HELP|--HELP'
+  'none|-h|-H'
   'none|missing file.lst|MISSING FILE.LST'
   'empty|empty.lst|EMPTY.LST'
   'eof|eof.lst|EOF.LST'
@@ -26,7 +27,7 @@ for case in "${cannot_find_cases[@]}"; do
   esac
   case $setup in empty | eof) cp -p "$dir/$arg" "$E2E_DIR/orig" ;; esac
   run_stream "$dir" "$E2E_DIR/out" "$arg"
-  expect_status "$label" 0
+  expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner cannot-find "$name"
   if [ "$setup" = none ]; then
     # The probe created the file to find out; it deletes it again.
@@ -107,14 +108,14 @@ for rows in 25 24; do
   dir=$(new_case_dir)
   tmux_start "$dir" 80 "$rows" nolist.txt
   tmux_wait_end
-  expect_status "cannot find screen 80x$rows" 0
+  expect_status "cannot find screen 80x$rows" 1
   expect_screen "cannot find screen" "$rows" banner cannot-find NOLIST.TXT
 
   dir=$(new_case_dir)
   arg=$(long_name "$dir" 70)
   tmux_start "$dir" 80 "$rows" "$arg"
   tmux_wait_end
-  expect_status "cannot find a long name 80x$rows" 0
+  expect_status "cannot find a long name 80x$rows" 1
   expect_screen "cannot find a long name" "$rows" banner cannot-find "$(upper_az <<<"$arg")"
 done
 

@@ -20,6 +20,7 @@ Commands (each exits 1 and explains the first differences when the check fails):
                                        whole, the last holds whole lines of its content (or
                                        any start of it)
   write-areas LISTING OUTDIR           writes the reference's area files into OUTDIR
+  status LISTING                       prints the exit status a run over LISTING must end with
   listing OUT [--crlf|--cr|--lf] LINE...   writes LINE... with the given line ends into OUT
 
 Tokens: banner, usage, header, accepted ("Done!"), refusal, cannot-find NAME, area-start, area TITLE,
@@ -273,6 +274,10 @@ class Outcome:
                 self.scratch = None
                 self._finish()
                 return
+
+    def status(self):
+        """0 when the listing is split whole, 1 when it is not (cannot find, refusal, report)."""
+        return 0 if ("completion", None) in self.steps else 1
 
     def _finish(self):
         self.areas = {name: b"".join(line + b"\r\n" for line in lines)
@@ -623,6 +628,11 @@ def cmd_write_areas(args):
     return 0
 
 
+def cmd_status(args):
+    print(Outcome(pathlib.Path(args[0]).read_bytes()).status())
+    return 0
+
+
 def cmd_listing(args):
     out, rest = args[0], args_bytes(args[1:])
     end = b"\r\n"
@@ -635,7 +645,8 @@ def cmd_listing(args):
 
 def main(argv):
     commands = {"stream": cmd_stream, "screen": cmd_screen, "areas": cmd_areas,
-                "areas-prefix": cmd_areas_prefix, "write-areas": cmd_write_areas, "listing": cmd_listing}
+                "areas-prefix": cmd_areas_prefix, "write-areas": cmd_write_areas, "listing": cmd_listing,
+                "status": cmd_status}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2

@@ -51,7 +51,7 @@ for i in "${!case_names[@]}"; do
   dir=$(new_case_dir)
   listing_of "$dir/case.lst" "${areas[@]}"
   run_stream "$dir" "$E2E_DIR/out" case.lst
-  expect_status "$label" 0
+  expect_listing_status "$label" "$dir/case.lst"
   expect_stream "$label" "$E2E_DIR/out" banner listing "$dir/case.lst" CASE.LST
   expect_areas "$label" "$dir" "$dir/case.lst"
   expect_no_stderr "$label" "$E2E_DIR/out"
@@ -135,7 +135,7 @@ for case in "${blocked_cases[@]}"; do
   cp "$dir/AREA1.TXT" "$E2E_DIR/area1.orig"
   run_stream "$dir" "$E2E_DIR/out" one.lst
   [ "$setup" = flock ] && { kill "$locker"; wait "$locker" 2>/dev/null || true; }
-  expect_status "$label" 0
+  expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "$text"
   check "$label: unchanged" cmp -s "$dir/AREA1.TXT" "$E2E_DIR/area1.orig"
 done
@@ -149,7 +149,7 @@ for name in AREA1.TXT area1.txt TEMP.\$\$\$ temp.\$\$\$; do
   upper=$(upper_az <<<"$name")
   run_stream "$dir" "$E2E_DIR/out" "$name"
   label="listing named $name"
-  expect_status "$label" 0
+  expect_status "$label" 1
   if [ "$upper" = AREA1.TXT ]; then
     # Clearing away the old area file opens the listing again.
     expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "File already open"
@@ -223,7 +223,7 @@ for entries in 20000 300; do
   status=0
   (cd "$dir" && ulimit -f 8 && trap '' XFSZ && exec "$SNIPLIST_BIN" big.lst </dev/null \
     >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
-  expect_status "$label" 0
+  expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "Disk full"
   size=$(stat -c %s "$dir/AREA1.TXT")
   if [ "$size" -le 8192 ]; then pass; else fail "$label: AREA1.TXT has $size bytes"; fi
@@ -251,7 +251,7 @@ for rows in 25 24; do
   tmux_start "$dir" 80 "$rows" rows.lst
   tmux_stdin=""
   tmux_wait_end
-  expect_status "progress rows 80x$rows" 0
+  expect_status "progress rows 80x$rows" 1
   expect_screen "progress rows" "$rows" banner listing "$dir/rows.lst" ROWS.LST
 done
 expect_areas "progress rows" "$dir" "$dir/rows.lst"

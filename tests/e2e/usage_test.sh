@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The usage screen: no argument, blanks only, or a name ending in a backslash gets the banner and
-# the usage lines, writes no file and ends with status 0; anything else is taken as a file name.
+# the usage lines, writes no file and ends with status 2; anything else is taken as a file name.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -21,7 +21,7 @@ for case in "${usage_cases[@]}"; do
   [ "$case" = "|" ] && args=("")
   run_stream "$dir" "$E2E_DIR/out" "${args[@]}"
   label="usage for [${case}]"
-  expect_status "$label" 0
+  expect_status "$label" 2
   expect_stream "$label" "$E2E_DIR/out" banner usage
   expect_no_stderr "$label" "$E2E_DIR/out"
   # Nothing is created: no scratch file, no area file, no file of the argument's name.
@@ -38,7 +38,7 @@ for case in "${not_usage[@]}"; do
   arg=${case%%|*} text=${case#*|}
   dir=$(new_case_dir)
   run_stream "$dir" "$E2E_DIR/out" "$arg"
-  expect_status "no usage for [$arg]" 0
+  expect_status "no usage for [$arg]" 1
   expect_stream "no usage for [$arg]" "$E2E_DIR/out" banner report "$text"
 done
 
@@ -49,7 +49,7 @@ for rows in 25 24; do
     dir=$(new_case_dir)
     if [ -z "$arg" ]; then tmux_start "$dir" 80 "$rows"; else tmux_start "$dir" 80 "$rows" "$arg"; fi
     tmux_wait_end
-    expect_status "usage screen [$arg] 80x$rows" 0
+    expect_status "usage screen [$arg] 80x$rows" 2
     expect_screen "usage screen [$arg]" "$rows" banner usage
   done
 done
