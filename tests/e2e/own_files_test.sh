@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/fault_lib.sh"
 
 # The exit status of a run that ended with a failure report.
-failed_status=0
+failed_status=1
 sample="$SNIPLIST_SOURCE/examples/sample.lst"
 address_of() { LC_ALL=C grep -ao "in module SNIPLIST at address [0-9A-F:]*" "$1" | head -n 1; }
 
@@ -126,7 +126,7 @@ status=0
   >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
 expect_status "failed stat of TEMP.\$\$\$" "$failed_status"
 check "failed stat of TEMP.\$\$\$: reported" grep -qa "Device I/O error in module SNIPLIST" "$E2E_DIR/out"
-(cd "$dir" && "$SNIPLIST_BIN" NOT.LST </dev/null >/dev/null 2>&1)
+(cd "$dir" && "$SNIPLIST_BIN" NOT.LST </dev/null >/dev/null 2>&1) || true  # not a listing: status 1
 check "TEMP.\$\$\$ of an earlier run: removed by a clean run" test ! -e "$dir/TEMP.\$\$\$"
 
 finish
