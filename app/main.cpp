@@ -1,4 +1,7 @@
 // sniplist: splits a file listing into AREA1.TXT, AREA2.TXT ... in the current directory.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <span>
@@ -7,7 +10,30 @@
 #include "app/run_sequence.hpp"
 #include "host/posix_host.hpp"
 
+namespace {
+
+// Standard input, output and error found closed are opened on /dev/null, before anything else
+// opens a file: otherwise the listing or an area file would get one of their numbers, and the
+// screen text or a failure report would be written into it.
+bool open_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number is this one: the lower ones are open by now.
+    if (::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!open_closed_standard_streams()) {
+    return 1;  // no file of the run could be kept apart from them: touch nothing
+  }
   try {
     sniplist::PosixHost posix;
     sniplist::Host host = posix.host();

@@ -44,6 +44,27 @@ status=0
 (cd "$dir" && exec timeout 120 "$SNIPLIST_BIN" SHORT.LST </dev/null >&- 2>"$E2E_DIR/err") || status=$?
 expect_status "stdout closed, failure" 1
 
+# Standard input and output (and error) all closed: the listing and the area files must not get
+# their numbers, or the screen text and the report would be written into them.
+for closed in "<&- >&-" "<&- >&- 2>&-"; do
+  fresh_case
+  status=0
+  (cd "$dir" && eval "exec \"\$SNIPLIST_BIN\" LIST.LST $closed") || status=$?
+  expect_status "closed $closed" 0
+  check "closed $closed: every area file" fault_check whole "$dir" "$dir/LIST.LST" >/dev/null
+  check "closed $closed: listing unchanged" cmp -s "$dir/LIST.LST" "$work/list.lst"
+  # A failure report in the middle of the split goes nowhere either.
+  dir=$(new_case_dir)
+  cp "$work/list.lst" "$dir/CUT.LST"
+  printf -- '----------\r\ntitle\r\n' >>"$dir/CUT.LST"  # ends after a title line
+  cp "$dir/CUT.LST" "$E2E_DIR/cut.orig"
+  (cd "$dir" && eval "exec \"\$SNIPLIST_BIN\" CUT.LST $closed") || true
+  check "closed $closed, failure: area files" fault_check lines "$dir" "$dir/CUT.LST" >/dev/null
+  check "closed $closed, failure: no report in a file" \
+    eval '! grep -rlaq "in module SNIPLIST" "$dir"'
+  check "closed $closed, failure: listing unchanged" cmp -s "$dir/CUT.LST" "$E2E_DIR/cut.orig"
+done
+
 # Standard input closed, or /dev/null: no key prompt after a failure, no wait.
 for stdin in closed null; do
   dir=$(new_case_dir)
