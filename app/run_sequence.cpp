@@ -5,8 +5,8 @@
 
 #include "app/input_name.hpp"
 #include "app/presence_probe.hpp"
+#include "app/run_termination.hpp"
 #include "console/screens.hpp"
-#include "failure/run_termination.hpp"
 #include "host/stop_request.hpp"
 #include "splitter/area_naming.hpp"
 #include "splitter/area_splitter.hpp"

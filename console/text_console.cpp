@@ -4,9 +4,9 @@
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
-#include "failure/stop_check.hpp"
 #include "host/quiet_thread.hpp"
 #include "host/resume_request.hpp"
+#include "host/stop_request.hpp"
 
 namespace sniplist {
 namespace {

@@ -72,15 +72,4 @@ decltype(auto) as_step(CallSite site, Step&& step) {
   }
 }
 
-// Thrown at the next line or screen step after SIGTERM or SIGHUP asked the run to stop.
-class StopRequested : public std::exception {
- public:
-  explicit StopRequested(int signal_number) noexcept : signal_number_(signal_number) {}
-  int signal_number() const noexcept { return signal_number_; }
-  const char* what() const noexcept override { return "sniplist stop request"; }
-
- private:
-  int signal_number_;
-};
-
 }  // namespace sniplist

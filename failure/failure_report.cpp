@@ -65,8 +65,4 @@ std::string failure_report_text(const Failure& failure) {
   return out;
 }
 
-void write_failure_report(Terminal& terminal, const Failure& failure) {
-  terminal.write(failure_report_text(failure));
-}
-
 }  // namespace sniplist

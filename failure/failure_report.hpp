@@ -1,12 +1,11 @@
 // The report line of an ordinary failure: CR LF, the text, " in module SNIPLIST at address
-// SSSS:OOOO", CR LF, written straight to standard output (never through the console model).
+// SSSS:OOOO", CR LF, for standard output (written past the console model, never through it).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "failure/failure.hpp"
-#include "host/terminal.hpp"
 
 namespace sniplist {
 
@@ -16,6 +15,5 @@ std::uint16_t failure_offset(const char* file, int line);
 // "1F3A:0C2B": the fixed segment, a colon, the offset.
 std::string failure_location(const Failure& failure);
 std::string failure_report_text(const Failure& failure);
-void write_failure_report(Terminal& terminal, const Failure& failure);
 
 }  // namespace sniplist

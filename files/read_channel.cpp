@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "failure/failure.hpp"
-#include "failure/stop_check.hpp"
 #include "files/medium_failure.hpp"
+#include "host/stop_request.hpp"
 
 namespace sniplist {
 namespace {

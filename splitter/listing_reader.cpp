@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "failure/failure.hpp"
-#include "failure/stop_check.hpp"
+#include "host/stop_request.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

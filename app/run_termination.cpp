@@ -1,4 +1,4 @@
-#include "failure/run_termination.hpp"
+#include "app/run_termination.hpp"
 
 #include "failure/failure_report.hpp"
 #include "host/pause.hpp"
@@ -28,24 +28,21 @@ RunTermination::~RunTermination() {
 }
 
 void RunTermination::report(const Failure& failure) {
-  write_failure_report(host_.terminal, failure);
+  host_.terminal.write(failure_report_text(failure));
 }
 
 std::optional<Failure> RunTermination::finish(FileChannels& channels, TextConsole& console,
                                               std::optional<Failure> failure) {
   // A failure met by the close below is reported past the console, under the current picture.
   console.settle();
-  // A buffer that cannot be written out at the close is a failure of its own; the close has
-  // freed the channel, so the loop ends once every channel is closed.
-  for (;;) {
-    try {
-      channels.close_all();
-      break;
-    } catch (const Failure& late) {
-      if (!failure) {
-        report(late);
-        failure = late;
-      }
+  // A buffer that cannot be written out at the close is a failure of its own. close_all closes
+  // every channel even then, so one call leaves none open.
+  try {
+    channels.close_all();
+  } catch (const Failure& late) {
+    if (!failure) {
+      report(late);
+      failure = late;
     }
   }
   if (failure && !input_redirected_ && !output_redirected_) {
@@ -57,13 +54,10 @@ std::optional<Failure> RunTermination::finish(FileChannels& channels, TextConsol
 }
 
 void RunTermination::stop(FileChannels& channels, TextConsole& console, int signal_number) {
-  for (;;) {
-    try {
-      channels.close_all();
-      break;
-    } catch (const Failure&) {
-      // The process is ending by the signal; what could be written out has been.
-    }
+  try {
+    channels.close_all();
+  } catch (const Failure&) {
+    // The process is ending by the signal; what could be written out has been.
   }
   console.restore(CursorPlacement::OutputPosition);
   give_back();

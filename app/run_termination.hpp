@@ -1,6 +1,6 @@
 // How every run ends, after a normal end and after a failure report alike: close every channel,
 // the key prompt when a failure ended the run at a console, the console given back, the break
-// keys and the terminal's echo put back, exit status 0.
+// keys and the terminal's echo put back.
 #pragma once
 
 #include <optional>
