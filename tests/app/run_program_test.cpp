@@ -4,8 +4,10 @@
 // and the keys it waited for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "tests/support/fake_keyboard.hpp"
 #include "tests/support/fake_signals.hpp"
 #include "tests/support/fake_terminal.hpp"
+#include "tests/support/forwarding_file_system.hpp"
 
 namespace sniplist {
 namespace {
@@ -101,11 +104,43 @@ int exit_status(End end) {
   return -1;
 }
 
+// Closing a handle opened from one path fails with Io, after the close itself is done.
+class FailingClose final : public ForwardingFileSystem {
+ public:
+  FailingClose(FileSystem& target, std::string path)
+      : ForwardingFileSystem(target), path_(std::move(path)) {}
+
+  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
+    const HostResult<HostHandle> opened = ForwardingFileSystem::open(path, how, links);
+    if (opened.ok() && path == path_) {
+      failing_.push_back(opened.value);
+    }
+    return opened;
+  }
+  HostError close(HostHandle handle) override {
+    const HostError closed = ForwardingFileSystem::close(handle);
+    const auto failing = std::find(failing_.begin(), failing_.end(), handle);
+    if (failing == failing_.end()) {
+      return closed;
+    }
+    failing_.erase(failing);
+    return HostError::Io;
+  }
+
+ private:
+  std::string path_;
+  std::vector<HostHandle> failing_;
+};
+
+// A double over the fake file system, for a failure the fake cannot plant itself.
+using Wrap = std::function<std::unique_ptr<FileSystem>(FileSystem&)>;
+
 struct RunCase {
   const char* name;
   std::string input_name{};
   Files before{};                                   // the current directory before the run
   std::function<void(FakeFileSystem&)> setup{};     // anything else the situation needs
+  Wrap wrap{};                                      // the run sees this double, if any
   bool display = false;                             // standard output is a terminal
   bool keyboard_terminal = true;                    // standard input is a terminal
   Files after{};                                    // every file of the current directory after
@@ -220,6 +255,19 @@ const std::vector<RunCase> kRunCases = {
      .stream_tail = report("Disk full"),
      .failure = "Disk full",
      .end = End::NotSplit},
+    {.name = "TheLastAreaFileFailingToCloseIsReportedAfterTheCompletionReport",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kTwoAreas}},
+     .wrap = [](FileSystem& files) -> std::unique_ptr<FileSystem> {
+       return std::make_unique<FailingClose>(files, "/run/AREA2.TXT");
+     },
+     .after = {{"FILES.LST", kTwoAreas},
+               {"AREA1.TXT", kDisks},
+               {"AREA2.TXT", kTapes},
+               {"TEMP.$$$", " 2 \r\n"}},
+     .stream_tail = kCompletionTail + report("Device I/O error"),
+     .failure = "Device I/O error",
+     .end = End::NotSplit},
     {.name = "AReadOnlyAreaFileIsLeftAlone",
      .input_name = "FILES.LST",
      .before = {{"FILES.LST", kTwoAreas}},
@@ -280,7 +328,8 @@ TEST_P(RunProgramTest, Run) {
   FakeTerminal terminal(c.display, TerminalSize{80, 25});
   FakeKeyboard keyboard(c.keyboard_terminal);
   FakeSignals signals;
-  Host host{terminal, keyboard, signals, files};
+  const std::unique_ptr<FileSystem> wrapped = c.wrap ? c.wrap(files) : nullptr;
+  Host host{terminal, keyboard, signals, wrapped ? *wrapped : files};
 
   const int status = run_program(host, c.input_name);
 
