@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kBell = "\x07";
 constexpr std::string_view kLineEnd = "\r\n";
+// Stream bytes held back for the next write at most; more are written at once.
+constexpr std::size_t kStreamHeld = 64 * 1024;
 
 }  // namespace
 
@@ -68,28 +70,25 @@ void TextConsole::print_number_line(float value) {
 
 void TextConsole::bell() {
   check_stop_request();
-  if (display_) {
-    const std::lock_guard lock(mutex_);
-    if (frame_owed_) {
-      // The picture is up to date when the bell sounds.
-      draw(1);
-      return;
-    }
+  const std::lock_guard lock(mutex_);
+  if (frame_owed_) {
+    // The picture (or the stream) is up to date when the bell sounds.
+    draw(1);
+    return;
   }
   terminal_.write(kBell);
 }
 
 void TextConsole::settle() {
-  if (!display_) return;
   stop_pacing();
   const std::lock_guard lock(mutex_);
   if (frame_owed_) draw(0);
-  if (clock_ != nullptr) clock_->suspend_if_requested();
+  if (display_ && clock_ != nullptr) clock_->suspend_if_requested();
 }
 
 void TextConsole::restore(CursorPlacement placement) {
-  if (!display_) return;
   settle();
+  if (!display_) return;
   const std::lock_guard lock(mutex_);
   if (!touched_) return;
   if (placement == CursorPlacement::OutputPosition) {
@@ -110,6 +109,7 @@ void TextConsole::print_item(std::string_view item, LineEnd line_end) {
     if (line_end == LineEnd::Yes) model_.line_end();
     refresh(bells);
   } else {
+    const std::lock_guard lock(mutex_);
     stream_item(item, line_end);
   }
 }
@@ -149,8 +149,8 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
         break;
     }
   }
-  if (run_start == 0 && !break_first && line_end == LineEnd::No) {
-    // The common case: nothing to rewrite, so no copy.
+  if (clock_ == nullptr && run_start == 0 && !break_first && line_end == LineEnd::No) {
+    // Nothing to rewrite and nothing held back: no copy.
     if (!item.empty()) terminal_.write(item);
     return;
   }
@@ -159,7 +159,19 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
     stream_buffer_ += kLineEnd;
     stream_column_ = 1;
   }
-  terminal_.write(stream_buffer_);
+  if (clock_ == nullptr) {
+    terminal_.write(stream_buffer_);
+    return;
+  }
+  // Paced like frames: a run of thousands of areas writes a few bytes per screen step, and a
+  // write each would cost more than the areas themselves.
+  if (stream_buffer_.empty()) return;
+  stream_held_ += stream_buffer_;
+  if (stream_held_.size() >= kStreamHeld) {
+    draw(0);
+    return;
+  }
+  refresh(0);
 }
 
 void TextConsole::take_resume() {
@@ -185,7 +197,7 @@ void TextConsole::refresh(int bells) {
     frame_owed_ = true;
     if (!pacer_.joinable()) {
       // From here on a Ctrl-Z waits for the pacer to draw what is owed.
-      clock_->hold_suspend();
+      if (display_) clock_->hold_suspend();
       stopping_ = false;
       pacer_ = start_quiet_thread([this] { pace(); });
     }
@@ -195,6 +207,12 @@ void TextConsole::refresh(int bells) {
 
 void TextConsole::draw(int bells) {
   frame_owed_ = false;
+  if (!display_) {
+    stream_held_.append(static_cast<std::size_t>(bells), '\x07');
+    if (!stream_held_.empty()) terminal_.write(stream_held_);
+    stream_held_.clear();
+    return;
+  }
   take_resume();
   std::string out = renderer_.frame(model_, terminal_.size());
   model_.take_changes();

@@ -1,7 +1,7 @@
 // The program's console: the eight operations every screen uses. In display mode they paint the
 // cell model, and the terminal is brought up to it at most once per frame interval (a helper
 // thread draws a frame owed after the last operation); in stream mode the printed bytes go to
-// standard output with CR LF line ends and nothing is drawn.
+// standard output with CR LF line ends, gathered over the same interval, and nothing is drawn.
 #pragma once
 
 #include <condition_variable>
@@ -88,6 +88,7 @@ class TextConsole {
   std::int64_t next_frame_ns_ = 0;
   int stream_column_ = 1;
   std::string stream_buffer_;  // kept to spare an allocation per stream item
+  std::string stream_held_;    // stream bytes not yet written, with a clock only
 };
 
 }  // namespace sniplist

@@ -164,5 +164,30 @@ TEST_F(FramePacingTest, BellSoundsAtOnceAfterTheOwedFrame) {
   EXPECT_EQ(shown_row(bytes, 1), padded("Not a listing"));
 }
 
+// Redirected output is gathered over the same interval: the same bytes, in far fewer writes,
+// all of them out before anything is written past the console.
+TEST(StreamPacingTest, SameBytesInFewerWrites) {
+  FakeFrameClock clock;
+  FakeTerminal paced(false);
+  FakeTerminal each(false);
+  TextConsole paced_console(paced, &clock);
+  TextConsole each_console(each);
+  for (TextConsole* console : {&paced_console, &each_console}) {
+    for (int area = 1; area <= 200; ++area) {
+      console->move_to_row(10);
+      console->print("Separator found. Processing area : ");
+      console->print_number_line(static_cast<float>(area));
+      console->print_line("Area title\twith a tab\r");
+    }
+    console->bell();
+    console->print("Done!");
+    console->settle();
+  }
+  EXPECT_EQ(paced.written(), each.written());
+  EXPECT_LE(paced.write_count(), 3);
+  EXPECT_GT(each.write_count(), 600);
+  EXPECT_EQ(paced.written().back(), '!');
+}
+
 }  // namespace
 }  // namespace sniplist
