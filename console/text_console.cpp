@@ -23,10 +23,18 @@ TextConsole::TextConsole(Terminal& terminal, FrameClock* clock)
 
 TextConsole::~TextConsole() { stop_pacing(); }
 
+TextConsole::StepLock::StepLock(TextConsole& console) : mutex_(console.mutex_) {
+  // The pacer may be drawing on a terminal that takes its bytes slowly; a stop request is
+  // seen meanwhile, and stops the run at this step.
+  while (!mutex_.try_lock_for(std::chrono::milliseconds(20))) {
+    check_stop_request();
+  }
+}
+
 void TextConsole::clear_screen() {
   check_stop_request();
   if (!display_) return;
-  const std::lock_guard lock(mutex_);
+  const StepLock lock(*this);
   model_.clear();
   refresh(0);
 }
@@ -35,7 +43,7 @@ void TextConsole::set_foreground(int colour) {
   check_stop_request();
   if (colour < 0 || colour > 31) throw Failure(FailureNumber::IllegalFunctionCall);
   // Only the attribute of later output changes: nothing to draw.
-  const std::lock_guard lock(mutex_);
+  const StepLock lock(*this);
   model_.set_foreground(colour);
 }
 
@@ -43,7 +51,7 @@ void TextConsole::move_to_row(int row) {
   check_stop_request();
   if (row < 1 || row > ScreenModel::kRows) throw Failure(FailureNumber::IllegalFunctionCall);
   if (!display_) return;
-  const std::lock_guard lock(mutex_);
+  const StepLock lock(*this);
   model_.move_to_row(row);
   refresh(0);
 }
@@ -70,7 +78,7 @@ void TextConsole::print_number_line(float value) {
 
 void TextConsole::bell() {
   check_stop_request();
-  const std::lock_guard lock(mutex_);
+  const StepLock lock(*this);
   if (frame_owed_) {
     // The picture (or the stream) is up to date when the bell sounds.
     draw(1);
@@ -81,6 +89,7 @@ void TextConsole::bell() {
 
 void TextConsole::settle() {
   stop_pacing();
+  // The pacer is gone: nothing else holds the lock.
   const std::lock_guard lock(mutex_);
   if (frame_owed_) draw(0);
   if (display_ && clock_ != nullptr) clock_->suspend_if_requested();
@@ -104,12 +113,12 @@ void TextConsole::restore(CursorPlacement placement) {
 
 void TextConsole::print_item(std::string_view item, LineEnd line_end) {
   if (display_) {
-    const std::lock_guard lock(mutex_);
+    const StepLock lock(*this);
     int bells = model_.print(item);
     if (line_end == LineEnd::Yes) model_.line_end();
     refresh(bells);
   } else {
-    const std::lock_guard lock(mutex_);
+    const StepLock lock(*this);
     stream_item(item, line_end);
   }
 }
@@ -195,9 +204,10 @@ void TextConsole::refresh(int bells) {
   }
   if (!frame_owed_) {
     frame_owed_ = true;
-    if (!pacer_.joinable()) {
+    // Redirected output waits for the run's next step; a picture owed is drawn by the pacer.
+    if (display_ && !pacer_.joinable()) {
       // From here on a Ctrl-Z waits for the pacer to draw what is owed.
-      if (display_) clock_->hold_suspend();
+      clock_->hold_suspend();
       stopping_ = false;
       pacer_ = start_quiet_thread([this] { pace(); });
     }
@@ -223,7 +233,7 @@ void TextConsole::draw(int bells) {
 
 void TextConsole::pace() {
   std::unique_lock lock(mutex_);
-  while (!stopping_) {
+  while (!stopping_.load()) {
     const std::int64_t now = clock_->now_ns();
     if (clock_->suspend_requested()) {
       // Ctrl-Z: the picture the user leaves is the current one. The run waits on the lock
@@ -244,10 +254,16 @@ void TextConsole::pace() {
 }
 
 void TextConsole::stop_pacing() {
+  if (!pacer_.joinable()) return;
+  stopping_ = true;
   {
-    const std::lock_guard lock(mutex_);
-    if (!pacer_.joinable()) return;
-    stopping_ = true;
+    // Taken and given up at once: the pacer is either waiting (and sees the notice) or busy
+    // drawing. A stop request while its write waits for a terminal nobody reads cuts that
+    // write short, so the run can end.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
+      if (g_stop_signal != 0) interrupt_quiet_thread(pacer_);
+    }
   }
   owed_.notify_one();
   pacer_.join();

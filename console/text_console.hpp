@@ -4,6 +4,7 @@
 // standard output with CR LF line ends, gathered over the same interval, and nothing is drawn.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -79,12 +80,24 @@ class TextConsole {
   bool touched_ = false;
   ScreenModel model_;
   AnsiRenderer renderer_;
+  // The run's hold on mutex_ for one operation.
+  class StepLock {
+   public:
+    explicit StepLock(TextConsole& console);
+    ~StepLock() { mutex_.unlock(); }
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+   private:
+    std::timed_mutex& mutex_;
+  };
+
   // Guards the model, the renderer and the terminal's frames between the run and the pacer.
-  std::mutex mutex_;
-  std::condition_variable owed_;
+  std::timed_mutex mutex_;
+  std::condition_variable_any owed_;
   std::thread pacer_;
   bool frame_owed_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
   std::int64_t next_frame_ns_ = 0;
   int stream_column_ = 1;
   std::string stream_buffer_;  // kept to spare an allocation per stream item
