@@ -8,6 +8,7 @@
 
 #include "app/input_name.hpp"
 #include "app/run_sequence.hpp"
+#include "failure/failure_texts.hpp"
 #include "host/posix_host.hpp"
 
 namespace {
@@ -42,6 +43,14 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // No room even to set the run up.
     std::fputs("\r\nOut of memory\r\n", stdout);
+    try {
+      const sniplist::Failure failure(sniplist::FailureNumber::OutOfMemory);
+      sniplist::DiagnosticFacts facts;
+      facts.failure = &failure;
+      std::fputs(sniplist::diagnostic_line(facts).c_str(), stderr);
+    } catch (const std::bad_alloc&) {
+      // Not even room for the line: the exit status still tells.
+    }
     return sniplist::kExitNotSplit;
   }
 }

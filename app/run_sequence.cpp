@@ -7,6 +7,7 @@
 #include "app/presence_probe.hpp"
 #include "app/run_termination.hpp"
 #include "console/screens.hpp"
+#include "failure/failure_texts.hpp"
 #include "host/stop_request.hpp"
 #include "splitter/area_naming.hpp"
 #include "splitter/area_splitter.hpp"
@@ -16,7 +17,8 @@
 namespace sniplist {
 namespace {
 
-constexpr std::string_view kScratchCleanupName = "TEMP.$$$";
+// How much of the listing the line-end hint looks at.
+constexpr std::size_t kLineEndSample = 64 * 1024;
 
 RunEnd split_listing(std::string_view input_name, FileChannels& channels, Screens& screens) {
   if (probe_input(input_name, channels) == Presence::Missing) {
@@ -30,6 +32,40 @@ RunEnd split_listing(std::string_view input_name, FileChannels& channels, Screen
   const float areas = split_areas(listing, channels, screens);
   screens.show_completion_report(input_name, areas);
   return RunEnd::Split;
+}
+
+// After a failure of the line rules on the listing: whether its lines end in LF alone (LF bytes,
+// no CR, near its start), the usual cause when a listing comes from a Unix tool. Read after the
+// run through a channel of its own; a listing that cannot be read now is not taken for one.
+bool lf_only_listing(FileChannels& channels, std::string_view input_name, const Failure& failure) {
+  const bool line_rule = failure.number() == FailureNumber::InputPastEndOfFile ||
+                         failure.number() == FailureNumber::IllegalFunctionCall;
+  if (!line_rule || (!failure.subject().empty() && failure.subject() != input_name)) {
+    return false;
+  }
+  bool line_feed = false;
+  bool carriage_return = false;
+  try {
+    channels.open(input_name, kListingChannel, OpenMode::Read, NameOwner::User);
+    ReadChannel& reader = channels.reader(kListingChannel);
+    std::size_t seen = 0;
+    while (seen < kLineEndSample && !carriage_return) {
+      std::string_view bytes = reader.buffered();
+      if (bytes.empty()) {
+        if (!reader.fill()) break;
+        continue;
+      }
+      bytes = bytes.substr(0, kLineEndSample - seen);
+      line_feed = line_feed || bytes.find('\n') != std::string_view::npos;
+      carriage_return = bytes.find('\r') != std::string_view::npos;
+      seen += bytes.size();
+      reader.consume(bytes.size());
+    }
+    channels.close_all();
+  } catch (const Failure&) {
+    return false;  // the channel's owner closes it with the rest
+  }
+  return line_feed && !carriage_return;
 }
 
 }  // namespace
@@ -60,7 +96,7 @@ RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextCon
   channels.close_all();
   // Tried, not asked first: only "nothing there" lets it pass, so a failed stat cannot leave the
   // file behind after a run that says it is done.
-  channels.remove_own(kScratchCleanupName);
+  channels.remove_own(kScratchName);
   return end;
 }
 
@@ -92,6 +128,20 @@ int run_program(Host& host, std::string_view input_name) {
     // Asked to stop while the run was already ending (during the key prompt, say): the files
     // are closed and the terminal given back; end the way the signal asks.
     host.signals.end_by(g_stop_signal);
+    return status;
+  }
+  if (status == kExitNotSplit) {
+    // Last of all, with the terminal given back: one line for scripts and logs.
+    DiagnosticFacts facts;
+    facts.listing = input_name;
+    if (failure) {
+      facts.end = UnsplitEnd::Failed;
+      facts.failure = &*failure;
+      facts.lf_only_listing = lf_only_listing(channels, input_name, *failure);
+    } else {
+      facts.end = end == RunEnd::CannotFind ? UnsplitEnd::CannotFind : UnsplitEnd::NotAListing;
+    }
+    host.terminal.write_error(diagnostic_line(facts));
   }
   return status;
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace sniplist {
 
@@ -55,10 +58,36 @@ class Failure : public std::exception {
   int line() const noexcept { return line_; }
   const char* what() const noexcept override { return "sniplist failure"; }
 
+  // For the plain diagnostic after the run: the file involved, as the user finds it in the
+  // directory (empty when no file step raised it), and the system's error number behind the
+  // failure (0 when the system gave none). Each is kept from the first step that tells it.
+  std::string_view subject() const noexcept {
+    return subject_ ? std::string_view(*subject_) : std::string_view();
+  }
+  int system_error() const noexcept { return system_error_; }
+  Failure& about(std::string_view subject) {
+    if (!subject_) subject_ = std::make_shared<const std::string>(subject);
+    return *this;
+  }
+  Failure& because(int system_error) noexcept {
+    if (system_error_ == 0) system_error_ = system_error;
+    return *this;
+  }
+  // The same failure, raised again as the failure of the step at `site`.
+  Failure at(CallSite site) const noexcept {
+    Failure moved = *this;
+    moved.file_ = site.file;
+    moved.line_ = site.line;
+    return moved;
+  }
+
  private:
   FailureNumber number_;
   const char* file_;
   int line_;
+  // Shared, so that copying a Failure (as throwing does) cannot fail.
+  std::shared_ptr<const std::string> subject_;
+  int system_error_ = 0;
 };
 
 // Runs `step`; a Failure raised anywhere inside it is raised again as the failure of the
@@ -68,7 +97,7 @@ decltype(auto) as_step(CallSite site, Step&& step) {
   try {
     return step();
   } catch (const Failure& failure) {
-    throw Failure(failure.number(), site);
+    throw failure.at(site);
   }
 }
 

@@ -1,24 +1,35 @@
-// Failure number to the text the report shows; "Unprintable error" for a number without one.
+// Every word the program says about a failure: the report's text for each failure number, and
+// the one plain diagnostic line that goes to standard error after a run that did not split its
+// listing. The wording lives here and nowhere else.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <string>
 #include <string_view>
 
 #include "failure/failure.hpp"
 
 namespace sniplist {
 
-struct FailureText {
-  std::uint8_t number;
-  std::string_view text;
+// The report's text; "Unprintable error" for a number outside the enumeration. Every
+// enumerator has a text: the switch behind this has no default, so a new one without a text
+// does not compile.
+std::string_view failure_text(FailureNumber number);
+
+// How a run that did not split its listing ended.
+enum class UnsplitEnd { CannotFind, NotAListing, Failed };
+
+// What the diagnostic line is made from.
+struct DiagnosticFacts {
+  UnsplitEnd end = UnsplitEnd::Failed;
+  std::string_view listing;          // the input name, as the screen shows it
+  const Failure* failure = nullptr;  // the failure that ended the run (UnsplitEnd::Failed)
+  // The listing holds LF bytes but no CR near its start: its lines end in LF alone.
+  bool lf_only_listing = false;
 };
 
-std::string_view failure_text(std::uint8_t number);
-inline std::string_view failure_text(FailureNumber number) {
-  return failure_text(static_cast<std::uint8_t>(number));
-}
-// Every number that has a text of its own, in ascending order.
-std::span<const FailureText> failure_text_table();
+// "sniplist: NAME: what happened\n": the file involved, the failure text, the system's reason
+// where there is one, and a hint where one helps. Control bytes in the name are written as
+// \xHH, so a name cannot send the terminal commands.
+std::string diagnostic_line(const DiagnosticFacts& facts);
 
 }  // namespace sniplist

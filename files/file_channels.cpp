@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -42,7 +43,7 @@ FailureNumber open_failure(OpenMode mode, HostError error) {
 
 // Writing out a buffer and closing.
 FailureNumber write_failure(HostError error) {
-  if (error == HostError::NoSpace || error == HostError::None) {
+  if (error == HostError::NoSpace || error == HostError::TooLarge || error == HostError::None) {
     return FailureNumber::DiskFull;  // None: the medium took fewer bytes than given
   }
   if (std::optional<FailureNumber> medium = medium_failure(error)) {
@@ -62,6 +63,27 @@ FailureNumber delete_failure(HostError error) {
     return FailureNumber::PathFileAccessError;
   }
   return FailureNumber::FileNotFound;
+}
+
+// A file's name as the user finds it in the directory: the program's own names are written
+// upper-cased, as the name rules make every name.
+std::string shown_name(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return shown;
+}
+
+// Runs a step on the file `name`: a failure raised in it names that file.
+template <typename Step>
+decltype(auto) on_file(std::string_view name, Step&& step) {
+  try {
+    return step();
+  } catch (Failure& failure) {
+    failure.about(shown_name(name));
+    throw;
+  }
 }
 
 bool valid_channel(int channel) { return channel >= 1 && channel <= FileChannels::kChannels; }
@@ -84,6 +106,7 @@ std::string_view base_name(std::string_view path) {
 
 struct FileChannels::Channel {
   OpenMode mode = OpenMode::Read;
+  std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
   HostHandle handle = -1;
@@ -116,7 +139,7 @@ FileChannels::~FileChannels() {
 
 void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameOwner owner,
                         CallSite site) {
-  as_step(site, [&] { open_here(name, channel, mode, owner); });
+  as_step(site, [&] { on_file(name, [&] { open_here(name, channel, mode, owner); }); });
 }
 
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
@@ -130,11 +153,11 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   const FullName full = apply_name_rules(name, NameUse::Open, files_);
   const HostPath host = find_on_host(full, files_, &index_, owner);
   if (host.error != HostError::None) {
-    throw Failure(open_failure(mode, host.error));
+    throw host_failure(open_failure(mode, host.error), host.error);
   }
   const HostResult<EntryInfo> looked = files_.stat(host.path);
   if (!looked.ok()) {
-    throw Failure(open_failure(mode, looked.error));
+    throw host_failure(open_failure(mode, looked.error), looked.error);
   }
   const EntryInfo& info = looked.value;
 
@@ -142,7 +165,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     check_not_open_elsewhere(host.path, info, channel);
     // Checked before the open, which would already empty the file.
     if (read_only(info) || (own && info.is_link)) {
-      throw Failure(FailureNumber::PathFileAccessError);
+      throw Failure(FailureNumber::PathFileAccessError).because(read_only(info) ? EACCES : ELOOP);
     }
   }
 
@@ -152,7 +175,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   const HostResult<HostHandle> opened =
       files_.open(host.path, how, own ? HostLinks::Refuse : HostLinks::Follow);
   if (!opened.ok()) {
-    throw Failure(open_failure(mode, opened.error));
+    throw host_failure(open_failure(mode, opened.error), opened.error);
   }
   const HostHandle handle = opened.value;
   if (info.kind == EntryKind::Missing && !info.is_link) {
@@ -161,7 +184,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   const HostResult<EntryInfo> identity = files_.identify(handle);
   if (!identity.ok()) {
     files_.close(handle);
-    throw Failure(open_failure(mode, identity.error));
+    throw host_failure(open_failure(mode, identity.error), identity.error);
   }
   // Asked of the open file, so a link made after the stat above counts too. Writing would
   // change the other names' file as well; the open itself has changed nothing.
@@ -173,6 +196,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
 
   auto open = std::make_unique<Channel>();
   open->mode = mode;
+  open->name = shown_name(name);
   open->path = host.path;
   open->identity = identity.value;
   open->handle = handle;
@@ -182,7 +206,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     const HostResult<std::uint64_t> size = files_.size(handle);
     if (!size.ok()) {
       files_.close(handle);
-      throw Failure(open_failure(mode, size.error));
+      throw host_failure(open_failure(mode, size.error), size.error);
     }
     open->cut_from = size.value;
   }
@@ -216,7 +240,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     }
     if (error != HostError::None) {
       files_.close(handle);
-      throw Failure(open_failure(mode, error));
+      throw host_failure(open_failure(mode, error), error);
     }
   }
 
@@ -243,7 +267,7 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
     throw Failure(FailureNumber::BadFileMode);
   }
   if (open.linked_elsewhere) {
-    throw Failure(FailureNumber::PathFileAccessError);
+    throw Failure(FailureNumber::PathFileAccessError).about(open.name);
   }
   if (open.buffer.empty()) {
     // Taken at the first write, and handed on from channel to channel: a split opens files
@@ -321,9 +345,10 @@ void FileChannels::write_out(int channel, Channel& open, std::string_view bytes)
   if (open.cut_from > open.written) {
     files_.truncate(handle, open.written);
   }
+  const std::string name = std::move(open.name);
   release(channel);
   files_.close(handle);
-  throw Failure(write_failure(stored.error));
+  throw host_failure(write_failure(stored.error), stored.error).about(name);
 }
 
 void FileChannels::flush(int channel, CallSite site) {
@@ -358,10 +383,12 @@ void FileChannels::close_here(int channel) {
   const HostHandle handle = open.handle;
   const HostError cut =
       open.cut_from > open.written ? files_.truncate(handle, open.written) : HostError::None;
+  std::string name = std::move(open.name);
   release(channel);
   const HostError closed = files_.close(handle);
   if (cut != HostError::None || closed != HostError::None) {
-    throw Failure(write_failure(cut != HostError::None ? cut : closed));
+    const HostError error = cut != HostError::None ? cut : closed;
+    throw host_failure(write_failure(error), error).about(name);
   }
 }
 
@@ -407,11 +434,12 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
 }
 
 void FileChannels::remove(std::string_view name, NameOwner owner, CallSite site) {
-  as_step(site, [&] { remove_here(name, owner, IfNone::Fails); });
+  as_step(site, [&] { on_file(name, [&] { remove_here(name, owner, IfNone::Fails); }); });
 }
 
 void FileChannels::remove_own(std::string_view name, CallSite site) {
-  as_step(site, [&] { remove_here(name, NameOwner::Program, IfNone::Accepted); });
+  as_step(site,
+          [&] { on_file(name, [&] { remove_here(name, NameOwner::Program, IfNone::Accepted); }); });
 }
 
 void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
@@ -429,7 +457,7 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     throw Failure(FailureNumber::FileNotFound);  // a missing directory holds no match
   }
   if (matches.error != HostError::None) {
-    throw Failure(delete_failure(matches.error));
+    throw host_failure(delete_failure(matches.error), matches.error);
   }
 
   struct Target {
@@ -440,7 +468,7 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
   for (std::string& path : matches.paths) {
     const HostResult<EntryInfo> info = files_.stat(path);
     if (!info.ok()) {
-      throw Failure(delete_failure(info.error));
+      throw host_failure(delete_failure(info.error), info.error);
     }
     // Ordinary files only: never a directory, a device, or a hidden entry.
     if (info.value.kind != EntryKind::Regular || base_name(path).starts_with('.')) {
@@ -458,7 +486,7 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
   for (const Target& target : targets) {
     check_not_open_elsewhere(target.path, target.info, 0);
     if (!target.info.is_link && read_only(target.info)) {
-      throw Failure(FailureNumber::PathFileAccessError);
+      throw Failure(FailureNumber::PathFileAccessError).because(EACCES);
     }
   }
   for (const Target& target : targets) {
@@ -466,7 +494,7 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     // Gone since it was looked at: what the caller wanted, when nothing there is no failure.
     if (error != HostError::None &&
         !(error == HostError::NotFound && if_none == IfNone::Accepted)) {
-      throw Failure(delete_failure(error));
+      throw host_failure(delete_failure(error), error);
     }
     index_.note_removed(files_, parent_path(target.path), std::string(base_name(target.path)));
   }
@@ -480,29 +508,33 @@ std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner
     return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
   }
   if (host.error != HostError::None) {
-    throw Failure(open_failure(OpenMode::Append, host.error));
+    throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
   }
   if (!host.exists) {
     return std::nullopt;
   }
   const HostResult<EntryInfo> info = files_.stat(host.path);
   if (!info.ok()) {
-    throw Failure(open_failure(OpenMode::Append, info.error));
+    throw host_failure(open_failure(OpenMode::Append, info.error), info.error);
   }
   return info.value;
 }
 
 bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {
   return as_step(site, [&] {
-    const std::optional<EntryInfo> entry = entry_of(name, owner);
-    return entry && (entry->kind != EntryKind::Missing || entry->is_link);
+    return on_file(name, [&] {
+      const std::optional<EntryInfo> entry = entry_of(name, owner);
+      return entry && (entry->kind != EntryKind::Missing || entry->is_link);
+    });
   });
 }
 
 bool FileChannels::is_dangling_link(std::string_view name, NameOwner owner, CallSite site) {
   return as_step(site, [&] {
-    const std::optional<EntryInfo> entry = entry_of(name, owner);
-    return entry && entry->is_link && entry->kind == EntryKind::Missing;
+    return on_file(name, [&] {
+      const std::optional<EntryInfo> entry = entry_of(name, owner);
+      return entry && entry->is_link && entry->kind == EntryKind::Missing;
+    });
   });
 }
 

@@ -52,7 +52,7 @@ bool ReadChannel::fill() {
       files_.read(handle_, std::span<char>(buffer_.data() + end_, block));
   if (!got.ok()) {
     check_stop_request();  // the read was given up for a stop request
-    throw Failure(read_failure(got.error));
+    throw host_failure(read_failure(got.error), got.error);
   }
   if (got.value == 0) {
     physical_end_ = true;

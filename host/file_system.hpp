@@ -19,7 +19,8 @@ enum class HostError {
   AccessDenied,    // refused for another reason (EACCES, EPERM)
   IsDirectory,     // a directory's name opened as a file
   Locked,          // another process holds a conflicting flock(2) or fcntl(2) lock
-  NoSpace,         // the medium is full, or the file may not grow (ENOSPC, EFBIG, a short write)
+  NoSpace,         // the medium is full (ENOSPC, EDQUOT, a short write)
+  TooLarge,        // the file may not grow: the file size limit (EFBIG)
   DirectoryFull,   // a file cannot be created: no room for another entry
   IsLink,          // a symbolic link where links are refused
   WriteProtected,  // the medium is read-only (EROFS)

@@ -47,7 +47,7 @@ HostError host_error(int error, Doing doing, bool refusing_links = false) {
     case EDQUOT:
       return doing == Doing::Creating ? HostError::DirectoryFull : HostError::NoSpace;
     case EFBIG:
-      return HostError::NoSpace;
+      return HostError::TooLarge;
     case EIO:
       return HostError::Io;
     case ENOMEDIUM:

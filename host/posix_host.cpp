@@ -78,6 +78,19 @@ class PosixTerminal final : public Terminal {
  public:
   bool is_terminal() const override { return ::isatty(STDOUT_FILENO) == 1; }
 
+  void write_error(std::string_view line) override {
+    while (!line.empty()) {
+      const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return;  // Nowhere to say it: the exit status still tells.
+      }
+      line.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
   TerminalSize size() const override {
     winsize window{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 ||

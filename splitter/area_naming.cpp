@@ -50,7 +50,7 @@ std::string AreaNaming::name_next_area() {
     }
   }
   if (bytes.empty()) {
-    throw Failure(FailureNumber::InputPastEndOfFile);
+    throw Failure(FailureNumber::InputPastEndOfFile).about(kScratchName);
   }
   // Every digit is kept: from the hundredth area on a two-digit field would give area 100 the
   // name of area 10 and overwrite it.

@@ -9,7 +9,9 @@
 
 namespace sniplist {
 
-inline constexpr std::string_view kScratchName = "temp.$$$";
+// The one name of the scratch file, for the naming step and the clean-up alike. The name rules
+// upper-case every name, so "temp.$$$" would be the same file.
+inline constexpr std::string_view kScratchName = "TEMP.$$$";
 inline constexpr int kScratchChannel = 2;
 
 // The first text field of a file's bytes: leading blanks skipped; it ends at a comma, a CR, or

@@ -24,6 +24,7 @@ class SharedTerminal final : public Terminal {
     written_.append(bytes);
     ++writes_;
   }
+  void write_error(std::string_view) override {}
   std::string written() const {
     const std::lock_guard lock(mutex_);
     return written_;

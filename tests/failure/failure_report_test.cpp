@@ -29,20 +29,44 @@ TEST(FailureReportTest, LocationNamesTheRaisingStep) {
 }
 
 TEST(FailureReportTest, NumberWithoutTextIsUnprintable) {
-  EXPECT_EQ(failure_text(std::uint8_t{1}), "Unprintable error");
-  EXPECT_EQ(failure_text(std::uint8_t{255}), "Unprintable error");
+  for (const int number : {1, 200, 255}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(failure_text(static_cast<FailureNumber>(number)), "Unprintable error");
+  }
   const Failure odd(static_cast<FailureNumber>(200));
   EXPECT_EQ(failure_report_text(odd).substr(0, 19), "\r\nUnprintable error");
 }
 
-TEST(FailureReportTest, EveryNamedNumberHasItsText) {
-  for (const FailureText& entry : failure_text_table()) {
-    SCOPED_TRACE(entry.number);
-    EXPECT_EQ(failure_text(entry.number), entry.text);
-    EXPECT_NE(entry.text, "Unprintable error");
+TEST(FailureReportTest, EveryNumberHasItsOwnText) {
+  struct Row {
+    FailureNumber number;
+    std::string_view text;
+  };
+  const Row rows[] = {
+      {FailureNumber::IllegalFunctionCall, "Illegal function call"},
+      {FailureNumber::OutOfMemory, "Out of memory"},
+      {FailureNumber::OutOfStringSpace, "Out of string space"},
+      {FailureNumber::DeviceFault, "Device fault"},
+      {FailureNumber::BadFileNameOrNumber, "Bad file name or number"},
+      {FailureNumber::FileNotFound, "File not found"},
+      {FailureNumber::BadFileMode, "Bad file mode"},
+      {FailureNumber::FileAlreadyOpen, "File already open"},
+      {FailureNumber::DeviceIoError, "Device I/O error"},
+      {FailureNumber::DiskFull, "Disk full"},
+      {FailureNumber::InputPastEndOfFile, "Input past end of file"},
+      {FailureNumber::BadFileName, "Bad file name"},
+      {FailureNumber::TooManyFiles, "Too many files"},
+      {FailureNumber::DeviceUnavailable, "Device unavailable"},
+      {FailureNumber::PermissionDenied, "Permission denied"},
+      {FailureNumber::DiskNotReady, "Disk not ready"},
+      {FailureNumber::DiskMediaError, "Disk-media error"},
+      {FailureNumber::PathFileAccessError, "Path/File access error"},
+      {FailureNumber::PathNotFound, "Path not found"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(failure_text(row.number), row.text);
   }
-  EXPECT_EQ(failure_text(FailureNumber::DiskFull), "Disk full");
-  EXPECT_EQ(failure_text(FailureNumber::PathFileAccessError), "Path/File access error");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Test doubles for standard output. FakeTerminal: tty flag and size set by the test, every byte
-// written kept in one string. TerminalScreen: what a terminal would show after those bytes.
+// written kept in one string, standard error in another. TerminalScreen: what a terminal would show
+// after those bytes.
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ class FakeTerminal : public Terminal {
   bool is_terminal() const override { return is_terminal_; }
   TerminalSize size() const override { return size_; }
   void write(std::string_view bytes) override;
+  void write_error(std::string_view line) override { errors_.append(line); }
 
   void set_terminal(bool is_terminal) { is_terminal_ = is_terminal; }
   void set_size(TerminalSize size) { size_ = size; }
@@ -27,12 +29,15 @@ class FakeTerminal : public Terminal {
   std::string take_written();
   // How many write calls were made, empty ones included.
   int write_count() const { return write_count_; }
+  // Everything written to standard error.
+  const std::string& errors() const { return errors_; }
 
  private:
   bool is_terminal_;
   TerminalSize size_;
   std::string written_;
   int write_count_ = 0;
+  std::string errors_;
 };
 
 // A small terminal: UTF-8 text with deferred wrap at the last column, CR, LF (scrolling at the
