@@ -14,7 +14,52 @@ eight_lines "$dir/short.lst"
 run_stream "$dir" "$E2E_DIR/out" short.lst
 expect_status "report, stream" 1
 expect_stream "report, stream" "$E2E_DIR/out" banner header report "Input past end of file"
-expect_no_stderr "report, stream" "$E2E_DIR/out"
+expect_diagnostic "report, stream" "$E2E_DIR/out" "SHORT.LST: Input past end of file: the listing \
+ends too early: fewer than nine lines, or a separator or title line is its last line"
+
+# --- The exit status and the one line on standard error, for each kind of end ---------------
+# "setup|argument|status|standard error (empty: nothing)"; the setups are made below.
+lf_hint="the listing has LF line ends only; sniplist needs CR LF (convert it with unix2dos or sed 's/\$/\\r/')"
+end_cases=(
+  "split|good.lst|0|"
+  "none||2|"
+  "none|lists\\|2|"
+  "none|nope.lst|1|NOPE.LST: cannot find it, or it is empty"
+  "refused|bad.lst|1|BAD.LST: not a listing: line 9 does not start with ten hyphens"
+  "lf|unix.lst|1|UNIX.LST: Input past end of file: $lf_hint"
+  "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
+  "directory|sub|1|SUB: Path/File access error: Is a directory"
+  "limit|big.lst|1|AREA1.TXT: Disk full: File too large (the file size limit)"
+  "none|nodir/x.lst|1|NODIR/X.LST: Path not found: a directory in the path does not exist"
+)
+for case in "${end_cases[@]}"; do
+  IFS='|' read -r setup arg want said <<<"$case"
+  label="end [$setup ${arg:-no argument}]"
+  dir=$(new_case_dir)
+  case $setup in
+    split) listing_of "$dir/good.lst" "Area one|===|A1" ;;
+    refused) write_listing "$dir/bad.lst" 1 2 3 4 5 6 7 8 "not a separator" ;;
+    lf) write_listing "$dir/unix.lst" --lf 1 2 3 4 5 6 7 8 ---------- "Title" "===" "entry" ;;
+    readonly) listing_of "$dir/ro.lst" "Area one|===|A1" && chmod a-w "$dir/ro.lst" ;;
+    directory) mkdir "$dir/sub" ;;
+    limit) listing_of "$dir/big.lst" "Area one|===|$(printf 'entry %.0s' $(seq 1 2000))" ;;
+  esac
+  args=()
+  [ -n "$arg" ] && args=("$arg")
+  if [ "$setup" = limit ]; then
+    status=0
+    (cd "$dir" && ulimit -f 4 && trap '' XFSZ && exec "$SNIPLIST_BIN" "${args[@]}" </dev/null \
+      >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
+  else
+    run_stream "$dir" "$E2E_DIR/out" "${args[@]}"
+  fi
+  expect_status "$label" "$want"
+  if [ -z "$said" ]; then
+    expect_no_stderr "$label" "$E2E_DIR/out"
+  else
+    expect_diagnostic "$label" "$E2E_DIR/out" "$said"
+  fi
+done
 
 # --- Code locations: one failing step always shows the same one, different steps differ ------
 address() { grep -ao '[0-9A-F]\{4\}:[0-9A-F]\{4\}' "$1" | tail -1; }

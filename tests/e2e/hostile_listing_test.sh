@@ -192,7 +192,7 @@ open(sys.argv[1], "wb").write(body)' "$dir/RANDOM.LST" "$seed"
   cp "$dir/RANDOM.LST" "$E2E_DIR/random.orig"
   run_in "$dir" "$E2E_DIR/out" RANDOM.LST
   expect_listing_status "$label" "$dir/RANDOM.LST"
-  expect_no_stderr "$label" "$E2E_DIR/out"
+  expect_listing_stderr "$label" "$E2E_DIR/out" "$dir/RANDOM.LST"
   expect_areas "$label" "$dir" "$dir/RANDOM.LST"
   check "$label: listing unchanged" cmp -s "$dir/RANDOM.LST" "$E2E_DIR/random.orig"
 done

@@ -40,7 +40,19 @@ expect_name() {
   # Nothing was created, neither in the working directory nor beside it.
   check "$label: nothing created" test -z "$(ls -A "$dir/work")"
   check "$label: nothing created beside" test "$(ls -A "$dir")" = work
-  expect_no_stderr "$label" "$E2E_DIR/out"
+  # One diagnostic line, naming the failure; none after the usage screen.
+  if [ "$expected" = usage ]; then
+    expect_no_stderr "$label" "$E2E_DIR/out"
+    return
+  fi
+  local said=$expected
+  [[ $expected == cannot-find* ]] && said="cannot find it, or it is empty"
+  if [ "$(wc -l <"$E2E_DIR/out.stderr")" = 1 ] && grep -q '^sniplist: ' "$E2E_DIR/out.stderr" &&
+    grep -qF ": $said" "$E2E_DIR/out.stderr"; then
+    pass
+  else
+    fail "$label: standard error: $(head -c 400 "$E2E_DIR/out.stderr")"
+  fi
 }
 
 # Every byte the rules refuse, inside an otherwise good name (CR is not among them: it ends the

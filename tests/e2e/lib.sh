@@ -112,6 +112,29 @@ expect_no_stderr() {
   if [ -s "$2.stderr" ]; then fail "$1: standard error: $(head -c 400 "$2.stderr")"; else pass; fi
 }
 
+# expect_diagnostic LABEL OUTFILE TEXT: the run's standard error (OUTFILE.stderr) holds exactly
+# one line, "sniplist: " followed by TEXT.
+expect_diagnostic() {
+  local want="sniplist: $3"
+  if [ "$(cat "$2.stderr")" = "$want" ] && [ "$(wc -l <"$2.stderr")" = 1 ]; then
+    pass
+  else
+    fail "$1: standard error: [$(head -c 400 "$2.stderr")], expected [$want]"
+  fi
+}
+
+# expect_listing_stderr LABEL OUTFILE LISTING: nothing on standard error after a run that split
+# LISTING, one "sniplist: " line after one that did not (the reference decides which).
+expect_listing_stderr() {
+  if [ "$(screen_py status "$3")" = 0 ]; then
+    expect_no_stderr "$1" "$2"
+  elif [ "$(wc -l <"$2.stderr")" = 1 ] && grep -q '^sniplist: ' "$2.stderr"; then
+    pass
+  else
+    fail "$1: standard error: [$(head -c 400 "$2.stderr")], expected one sniplist: line"
+  fi
+}
+
 # lock_with flock|fcntl FILE: another process holds an exclusive lock on FILE until
 # `kill "$locker"`; sets $locker.
 lock_with() {
@@ -147,10 +170,14 @@ tmux_gated=""
 TMUX_GATE="$E2E_DIR/pane.gate"
 TMUX_STATUS="$E2E_DIR/pane.status"
 TMUX_PID="$E2E_DIR/pane.pid"
+# The program's standard error in a tmux run: kept off the pane, so that the screen checks see
+# the picture alone, and checked by itself.
+TMUX_STDERR="$E2E_DIR/pane.stderr"
 
 # Starts sniplist in a detached tmux pane of COLUMNSxROWS: tmux_start DIR COLUMNS ROWS ARGS...
 # The pane stays after the program ends; its exit status lands in $TMUX_STATUS and its process
-# id in $TMUX_PID, both outside DIR so that DIR holds only what the program made. The terminal's
+# id in $TMUX_PID and its standard error in $TMUX_STDERR, all outside DIR so that DIR holds
+# only what the program made. The terminal's
 # settings before and after the run land in $E2E_DIR/stty.before and stty.after.
 tmux_start() {
   local dir=$1 columns=$2 rows=$3
@@ -159,7 +186,9 @@ tmux_start() {
   for arg in "$@"; do quoted+=" $(printf '%q' "$arg")"; done
   [ -n "$tmux_stdin" ] && redirect+=" <$(printf '%q' "$tmux_stdin")"
   [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
-  rm -f "$TMUX_STATUS" "$TMUX_PID" "$TMUX_GATE" "$E2E_DIR/stty.before" "$E2E_DIR/stty.after"
+  redirect+=" 2>$(printf '%q' "$TMUX_STDERR")"
+  rm -f "$TMUX_STATUS" "$TMUX_PID" "$TMUX_GATE" "$TMUX_STDERR" "$E2E_DIR/stty.before" \
+    "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
   E2E_TMUX_RUNS=$((E2E_TMUX_RUNS + 1))
   E2E_TMUX_SOCKET="sniplist-e2e-$$-$E2E_TMUX_RUNS"

@@ -43,11 +43,12 @@ diagnostics=$(groff -man -Tascii -P-cbou -rLL=200n "$page" |
 [[ -n $diagnostics ]] || fail "the page has no DIAGNOSTICS section"
 
 texts_file=$source_dir/failure/failure_texts.cpp
-# Every string literal outside the preprocessor lines: the table's texts and the fallback.
-mapfile -t texts < <(grep -v '^[[:space:]]*#' "$texts_file" | grep -o '"[^"]*"' | tr -d '"')
+# The report's texts: the first text of each row of the wording table ({"text", "meaning"}).
+mapfile -t texts < <(grep -o 'return {"[^"]*"' "$texts_file" | sed 's/^return {"//; s/"$//')
 [[ ${#texts[@]} -gt 0 ]] || fail "no quoted texts found in $texts_file"
 texts+=("Unprintable error"
         "Cannot find"
+        "sniplist: "
         "Not a KELP output list or the file has been damaged or altered."
         "Hit any key to return to system")
 

@@ -54,7 +54,7 @@ for i in "${!case_names[@]}"; do
   expect_listing_status "$label" "$dir/case.lst"
   expect_stream "$label" "$E2E_DIR/out" banner listing "$dir/case.lst" CASE.LST
   expect_areas "$label" "$dir" "$dir/case.lst"
-  expect_no_stderr "$label" "$E2E_DIR/out"
+  expect_listing_stderr "$label" "$E2E_DIR/out" "$dir/case.lst"
 done
 
 # A line feed inside a title ends the row on screen, is CR LF in stream mode, and stays a bare
