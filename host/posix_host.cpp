@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,8 +75,31 @@ void set_job_settings(const termios* run, const termios* shell) {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+// How long a write waits for the terminal between looks at the stop request, and how long in
+// all it may still wait once a stop is requested: the run must end even when nobody reads.
+constexpr int kWaitSliceMs = 50;
+constexpr int kStopBudgetMs = 200;
+
 class PosixTerminal final : public Terminal {
  public:
+  PosixTerminal() {
+    // A terminal or a pipe can make a write wait for its reader for ever (Ctrl-S, a stuck ssh,
+    // a reader that stopped reading). Our writes go through a description of our own with
+    // O_NONBLOCK, so that a wait is a poll that can give way to a stop request. O_NONBLOCK on
+    // descriptor 1 itself would be seen by every program that shares it, the shell included.
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || ::isatty(STDOUT_FILENO))) {
+      own_ = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+  }
+  ~PosixTerminal() override {
+    if (own_ >= 0) {
+      ::close(own_);
+    }
+  }
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
   bool is_terminal() const override { return ::isatty(STDOUT_FILENO) == 1; }
 
   void write_error(std::string_view line) override {
@@ -100,18 +124,39 @@ class PosixTerminal final : public Terminal {
     return TerminalSize{window.ws_col, window.ws_row};
   }
 
+  // Every byte goes out, however the terminal takes them: a partial write is continued, and a
+  // terminal that is not ready (EAGAIN, also when another program left O_NONBLOCK on it) is
+  // waited for. Only a write refused for good (EPIPE, EBADF, a full device) is dropped. Once a
+  // stop is requested the wait is bounded, so a terminal nobody reads cannot hold the run.
   void write(std::string_view bytes) override {
+    const int fd = own_ >= 0 ? own_ : STDOUT_FILENO;
+    int stop_waited_ms = 0;
     while (!bytes.empty()) {
-      const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) {
+      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
         continue;
       }
-      if (written <= 0) {
-        return;  // A refused write to standard output is dropped; the run goes on.
+      const bool interrupted = written < 0 && errno == EINTR;
+      const bool not_ready = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      if (!interrupted && !not_ready) {
+        return;  // refused for good: dropped, the run goes on
       }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      if (g_stop_signal != 0) {
+        if (stop_waited_ms >= kStopBudgetMs) {
+          return;  // the run is ending by a signal and nobody takes the bytes
+        }
+        stop_waited_ms += kWaitSliceMs;
+      }
+      if (not_ready || g_stop_signal != 0) {
+        pollfd out{fd, POLLOUT, 0};
+        ::poll(&out, 1, kWaitSliceMs);
+      }
     }
   }
+
+ private:
+  int own_ = -1;
 };
 
 // Puts the terminal's settings back however the key prompt ends.

@@ -97,7 +97,7 @@ for i in $(seq 1 100); do many_areas+=("Area $i $long|====|FILE$i.ZIP  1234  12-
 dir=$(new_case_dir)
 listing_of "$dir/many.lst" "${many_areas[@]}"
 # start_piped: runs sniplist many.lst in $dir with its output into a pipe nobody reads yet and
-# waits until it sleeps writing to the full pipe (at most 10 s); sets $pid, returns 1 if never.
+# waits until it waits for the full pipe (at most 10 s); sets $pid, returns 1 if never.
 # A wrapper shell keeps the exit status (and the shell's notice of a signalled process) to itself.
 start_piped() {
   local i
@@ -113,7 +113,8 @@ start_piped() {
   for i in $(seq 1 200); do
     pid=$(cat "$E2E_DIR/run.pid" 2>/dev/null || true)
     if [ -n "$pid" ]; then
-      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write) return 0 ;; esac
+      # Output waits for a full pipe in poll (its writes do not block).
+      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write | poll_schedule_timeout*) return 0 ;; esac
     fi
     sleep 0.05
   done

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Output that is not taken: a pipe nobody reads and a terminal stopped with Ctrl-S. A stop
+# request still ends the run (files written out, the process ended by the signal) without
+# waiting for a reader. A non-blocking pipe or terminal (O_NONBLOCK left on it by another
+# program) loses no byte: the run waits until it takes them.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/fault_lib.sh"
+
+work=$(new_case_dir)
+# Far more progress text than a pipe holds (64 KiB), in many small areas.
+fault_listing "$work/many.lst" 3000x2
+
+# A pipe whose reader reads nothing: the run fills it and waits; SIGTERM must still end it.
+dir=$(new_case_dir)
+cp "$work/many.lst" "$dir/MANY.LST"
+mkfifo "$E2E_DIR/fifo"
+(exec sleep 300 <"$E2E_DIR/fifo") &
+reader=$!
+(cd "$dir" && exec "$SNIPLIST_BIN" MANY.LST >"$E2E_DIR/fifo" 2>"$E2E_DIR/err") &
+pid=$!
+# Blocked once no new area file comes for a while.
+last=-1
+for i in $(seq 1 600); do
+  now=$(ls "$dir" | wc -l)
+  [ "$now" = "$last" ] && [ "$now" -gt 10 ] && break
+  last=$now
+  sleep 0.2
+done
+kill -TERM "$pid"
+start=$SECONDS
+status=0
+for i in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "unread pipe: SIGTERM did not end the run within 20 s"
+  kill -KILL "$pid" 2>/dev/null || true
+fi
+{ wait "$pid"; } 2>/dev/null || status=$?
+kill "$reader" 2>/dev/null || true
+expect_status "unread pipe, SIGTERM" 143
+result=$(fault_check lines "$dir" "$dir/MANY.LST") && pass || fail "unread pipe: area files ($result)"
+echo "unread pipe: stopped with $result area files after $((SECONDS - start)) s"
+
+# A non-blocking pipe to a slow reader: every byte arrives, as from a plain run.
+dir=$(new_case_dir)
+cp "$work/many.lst" "$dir/MANY.LST"
+(cd "$dir" && "$SNIPLIST_BIN" MANY.LST </dev/null >"$E2E_DIR/plain" 2>/dev/null)
+rm -f "$dir"/AREA*.TXT
+slow_reader='import sys, time
+out = open(sys.argv[1], "wb")
+while True:
+    block = sys.stdin.buffer.read1(1024)
+    if not block:
+        break
+    out.write(block)
+    time.sleep(0.002)'
+nonblocking='import fcntl, os, sys
+flags = fcntl.fcntl(1, fcntl.F_GETFL)
+fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+os.execv(sys.argv[1], sys.argv[1:])'
+(cd "$dir" && "$E2E_PYTHON" -S -c "$nonblocking" "$SNIPLIST_BIN" MANY.LST </dev/null \
+  2>"$E2E_DIR/err" | "$E2E_PYTHON" -S -c "$slow_reader" "$E2E_DIR/slow")
+check "non-blocking pipe: every byte" cmp -s "$E2E_DIR/slow" "$E2E_DIR/plain"
+check "non-blocking pipe: every area file" fault_check whole "$dir" "$dir/MANY.LST" >/dev/null
+
+require_tmux
+
+# stopped_terminal LABEL: Ctrl-S on the pane once the run is under way, then waits until the
+# run is held by it.
+stopped_terminal() {
+  tmux_wait_file "$dir/AREA20.TXT" || true
+  tmux_keys C-s
+  local last=-1 now i
+  for i in $(seq 1 600); do
+    now=$(ls "$dir" | wc -l)
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.3
+  done
+  check "$1: held by Ctrl-S" tmux_running
+}
+
+# A terminal stopped with Ctrl-S: SIGTERM ends the run all the same, and the terminal's
+# settings are given back.
+dir=$(new_case_dir)
+cp "$work/many.lst" "$dir/MANY.LST"
+tmux_start "$dir" 80 25 MANY.LST
+pid=$(tmux_pid)
+stopped_terminal "Ctrl-S"
+kill -TERM "$pid" 2>/dev/null || true
+# The program itself, not the pane's shell: that one waits for the terminal to say "Terminated".
+for i in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+check "Ctrl-S, SIGTERM: ended within 20 s" eval '! kill -0 "$pid" 2>/dev/null'
+tmux_keys C-q
+tmux_wait_end && expect_status "Ctrl-S, SIGTERM" 143
+expect_settings_back "Ctrl-S, SIGTERM"
+result=$(fault_check lines "$dir" "$dir/MANY.LST") && pass || fail "Ctrl-S: area files ($result)"
+
+# The same terminal non-blocking, stopped for a while and then let go: nothing of the picture or
+# of the give-back is lost.
+dir=$(new_case_dir)
+cp "$work/many.lst" "$dir/MANY.LST"
+launcher="$E2E_DIR/nonblocking"
+printf '%s\n' "$nonblocking" >"$launcher.py"
+printf '#!/bin/sh\nexec "%s" -S "%s" "%s" "$@"\n' "$E2E_PYTHON" "$launcher.py" "$SNIPLIST_BIN" \
+  >"$launcher"
+chmod +x "$launcher"
+SNIPLIST_BIN="$launcher" tmux_start "$dir" 80 25 MANY.LST
+stopped_terminal "non-blocking, Ctrl-S"
+tmux_keys C-q
+tmux_wait_end && expect_status "non-blocking terminal" 0
+check "non-blocking terminal: every area file" fault_check whole "$dir" "$dir/MANY.LST" >/dev/null
+check "non-blocking terminal: the report on screen" tmux_wait_text "areas in the file."
+expect_terminal_back "non-blocking terminal"
+
+finish
