@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define SNIPLIST_AVX2 1
+#endif
 
 namespace sniplist {
 namespace {
@@ -17,12 +21,14 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kNul = '\0';
 constexpr char kEndMark = '\x1A';
+// Cleaned lines handed out by one take_plain_lines at most (and one line more).
+constexpr std::size_t kCleanedRun = 256 * 1024;
 
 bool is_special(char c) { return c == kCr || c == kLf || c == kNul || c == kEndMark; }
 
 // The first CR, LF, NUL or 0x1A in [from, to), or `to`. Sixteen bytes at a time where the
 // processor allows: a listing line is mostly ordinary text.
-const char* find_special(const char* from, const char* to) {
+const char* find_special_sse2(const char* from, const char* to) {
 #if defined(__SSE2__)
   // One test for every byte up to 0x1A, which takes in all four; the rarer others among them
   // (a tab, a form feed) are passed over one by one.
@@ -47,6 +53,38 @@ const char* find_special(const char* from, const char* to) {
   return from;
 }
 
+#if defined(SNIPLIST_AVX2)
+// The same, 32 bytes at a time, for processors that have AVX2 (chosen once, at run time).
+__attribute__((target("avx2"))) const char* find_special_avx2(const char* from, const char* to) {
+  const __m256i top = _mm256_set1_epi8(kEndMark);
+  while (to - from >= 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    auto mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(block, top), block)));
+    while (mask != 0) {
+      const char* const hit = from + __builtin_ctz(mask);
+      if (is_special(*hit)) {
+        return hit;
+      }
+      mask &= mask - 1;
+    }
+    from += 32;
+  }
+  return find_special_sse2(from, to);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+const char* find_special(const char* from, const char* to) {
+#if defined(SNIPLIST_AVX2)
+  if (kHasAvx2) {
+    return find_special_avx2(from, to);
+  }
+#endif
+  return find_special_sse2(from, to);
+}
+
 // What a plain run must not take, for the 64 bytes at `at` (bit i for byte i); `at[64]` must be
 // readable too. `doubt` marks a CR without an LF right after it, an LF without a CR right
 // before it (marked on the byte before), a NUL or 0x1A; `hyphen_start` an LF followed by a
@@ -58,7 +96,45 @@ struct BlockScan {
 };
 constexpr std::size_t kScanBlock = 64;
 
-BlockScan scan_block(const char* at) {
+#if defined(SNIPLIST_AVX2)
+__attribute__((target("avx2"))) BlockScan scan_block_avx2(const char* at) {
+  BlockScan scan;
+  const __m256i cr = _mm256_set1_epi8(kCr);
+  const __m256i lf = _mm256_set1_epi8(kLf);
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i end_mark = _mm256_set1_epi8(kEndMark);
+  const __m256i hyphen = _mm256_set1_epi8('-');
+  __m256i doubt[2];
+  __m256i starts[2];
+  __m256i any = _mm256_setzero_si256();
+  __m256i lfs = _mm256_setzero_si256();
+  for (int lane = 0; lane < 2; ++lane) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane + 1));
+    const __m256i is_lf = _mm256_cmpeq_epi8(here, lf);
+    doubt[lane] = _mm256_or_si256(
+        _mm256_xor_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(next, lf)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(here, nul), _mm256_cmpeq_epi8(here, end_mark)));
+    starts[lane] = _mm256_and_si256(is_lf, _mm256_cmpeq_epi8(next, hyphen));
+    any = _mm256_or_si256(any, _mm256_or_si256(doubt[lane], starts[lane]));
+    lfs = _mm256_or_si256(lfs, is_lf);
+  }
+  scan.has_lf = _mm256_movemask_epi8(lfs) != 0;
+  if (_mm256_movemask_epi8(any) == 0) {
+    return scan;
+  }
+  for (int lane = 0; lane < 2; ++lane) {
+    const int shift = 32 * lane;
+    scan.doubt |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(doubt[lane]))}
+                  << shift;
+    scan.hyphen_start |=
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(starts[lane]))} << shift;
+  }
+  return scan;
+}
+#endif
+
+BlockScan scan_block_sse2(const char* at) {
   BlockScan scan;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8(kCr);
@@ -103,6 +179,15 @@ BlockScan scan_block(const char* at) {
   }
 #endif
   return scan;
+}
+
+BlockScan scan_block(const char* at) {
+#if defined(SNIPLIST_AVX2)
+  if (kHasAvx2) {
+    return scan_block_avx2(at);
+  }
+#endif
+  return scan_block_sse2(at);
 }
 
 [[noreturn]] void fail_past_end(CallSite site) {
@@ -229,9 +314,12 @@ std::string_view ListingReader::take_plain_lines() {
   }
   const std::string_view bytes = channel_.buffered();
   const char* const begin = bytes.data();
-  if (bytes.empty() || begin[0] == kLf || is_separator_line(bytes.substr(0, 10)) ||
+  if (bytes.empty() || is_separator_line(bytes.substr(0, 10)) ||
       (begin[0] == '-' && bytes.size() < 10)) {
     return {};
+  }
+  if (begin[0] == kLf) {
+    return take_cleaned_lines();
   }
   // Bytes [0, checked) passed; the run ends after the last LF among them.
   std::size_t checked = 0;
@@ -269,8 +357,74 @@ std::string_view ListingReader::take_plain_lines() {
   const std::size_t taken =
       last_lf == nullptr ? 0
                          : static_cast<std::size_t>(static_cast<const char*>(last_lf) - begin) + 1;
+  if (taken == 0) {
+    return take_cleaned_lines();
+  }
   channel_.consume(taken);
   return {begin, taken};
+}
+
+// The line rules over whole lines at a time: segments between the bytes they act on are copied
+// in one piece. A line that needs more than this (one cut by the buffer's end, one with a CR LF
+// of its own, a 0x1A, a separator line, one too long) ends the run before it.
+std::string_view ListingReader::take_cleaned_lines() {
+  const std::string_view bytes = channel_.buffered();
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  // Room for the run and one more whole line with its CR LF, so that nothing below checks room.
+  cleaned_.resize(kCleanedRun + kMaxLineLength + 2);
+  char* const first = cleaned_.data();
+  char* out = first;
+  const char* line = begin;
+  while (line != end && out - first < static_cast<std::ptrdiff_t>(kCleanedRun)) {
+    char* const start = out;
+    const char* at = line;
+    const char* next_line = nullptr;
+    bool after_lf = false;  // the last byte taken is an LF stored in this line
+    for (;;) {
+      const char* const hit = find_special(at, end);
+      const auto count = static_cast<std::size_t>(hit - at);
+      if (static_cast<std::size_t>(out - start) + count + 1 > kMaxLineLength) {
+        break;  // too long, or nearly: read_line decides
+      }
+      if (count > 0) {
+        after_lf = false;
+        std::memcpy(out, at, count);
+        out += count;
+      }
+      if (hit == end || *hit == kEndMark) {
+        break;
+      }
+      if (*hit == kNul) {
+        after_lf = false;
+      } else if (*hit == kLf) {
+        if (out != start && out[-1] == kCr) {
+          break;  // LF CR (NULs) LF: the line holds a CR LF of its own
+        }
+        *out++ = kLf;
+        after_lf = true;
+      } else if (hit + 1 == end) {
+        break;  // a CR as the last byte buffered: what follows it decides
+      } else if (!after_lf) {
+        next_line = hit + (hit[1] == kLf ? 2 : 1);  // the CR that ends the line
+        break;
+      } else {
+        *out++ = kCr;
+        after_lf = false;
+      }
+      at = hit + 1;
+    }
+    if (next_line == nullptr ||
+        is_separator_line(std::string_view(start, static_cast<std::size_t>(out - start)))) {
+      out = start;
+      break;
+    }
+    *out++ = kCr;
+    *out++ = kLf;
+    line = next_line;
+  }
+  channel_.consume(static_cast<std::size_t>(line - begin));
+  return {first, static_cast<std::size_t>(out - first)};
 }
 
 }  // namespace sniplist

@@ -31,13 +31,17 @@ class ListingReader {
     }
     return peek_byte() < 0;
   }
-  // The complete lines ahead in the buffer that a copy can take as they stand, with their line
-  // ends, taken as read: each ends in CR LF, holds no other CR and no LF, NUL or 0x1A, is not a
-  // separator line and is not too long. Empty when the next line is not such a line, or is not
-  // wholly buffered; read_line then takes it by the full rules.
+  // The complete lines ahead in the buffer as a copy writes them, each as read_line would give
+  // it and then CR LF, taken as read; none is a separator line or too long, and none holds CR
+  // LF itself. Where the bytes stand that way already (every CR with its LF, no other LF, no NUL)
+  // they are handed out in place; otherwise (NULs to drop, LFs inside lines, lines ended by CR
+  // alone) the lines are copied out cleaned, valid until the next call. Empty when the next
+  // line is not such a line, or is not wholly buffered; read_line then takes it by the full rules.
   std::string_view take_plain_lines();
 
  private:
+  // take_plain_lines where the bytes do not stand as written: line by line, into cleaned_.
+  std::string_view take_cleaned_lines();
   // The slow path: byte by byte, into scratch_.
   std::string_view read_line_bytewise(CallSite site);
   // The next byte before the end of data, or -1 at the end of data; `consume` moves past it.
@@ -45,6 +49,7 @@ class ListingReader {
 
   ReadChannel& channel_;
   std::string scratch_;
+  std::string cleaned_;
 };
 
 // Ten hyphens at the start of the line; whatever follows does not matter.
