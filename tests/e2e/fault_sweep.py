@@ -1,0 +1,300 @@
+"""System calls made to fail, one at a time, under strace: for each system call the program
+makes on its own files and on standard output, each errno that can happen, and each N up to
+the number of such calls in a clean run, the Nth call fails; after each trial the run must
+have ended as it promises.
+
+After every trial:
+  - the process exited (no signal, no sanitizer report), with status 0 or 1;
+  - status 0: every area file as in a clean run, TEMP.$$$ gone, no failure report;
+  - status 1: at most one failure report, its text one of the program's failure texts, and one
+    line on standard error; area files numbered 1..m, 1..m-1 as in a clean run, m a prefix;
+  - the listing's bytes unchanged, nothing beside the run directory changed, nothing in the
+    run directory but area files, TEMP.$$$ and a user's files that only shorten to such names,
+    which keep their bytes;
+  - an interrupted read or write (EINTR) is tried again: the run is a clean one, byte for byte
+    (on a terminal, whose frames depend on timing: it ends with the completion report);
+  - on a terminal, unless the failed call was a write to it: the cursor shown again and SGR 0
+    at the end.
+
+usage: fault_sweep.py BINARY LISTING [--lean TRIALS] [--jobs N] [--terminal|--stream|--both]
+"""
+import argparse
+import concurrent.futures
+import os
+import pty
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SYSCALLS = ["openat", "read", "write", "close", "newfstatat", "unlink", "flock", "fcntl",
+            "getdents64", "lseek", "ftruncate"]
+ERRNOS = ["EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR", "ENOMEM"]
+RETRIED = {("read", "EINTR"), ("write", "EINTR")}
+FAILURE_TEXTS = [
+    "Illegal function call", "Out of memory", "Out of string space", "Device fault",
+    "Bad file name or number", "File not found", "Bad file mode", "File already open",
+    "Device I/O error", "Disk full", "Input past end of file", "Bad file name", "Too many files",
+    "Device unavailable", "Permission denied", "Disk not ready", "Disk-media error",
+    "Path/File access error", "Path not found", "Unprintable error",
+]
+REPORT = re.compile(rb"([A-Za-z/ -]+) in module SNIPLIST at address [0-9A-F]{4}:[0-9A-F]{4}")
+AREA = re.compile(r"AREA([0-9]+)\.TXT")
+MAX_AREAS = 12
+LOOK_ALIKES = ["AREA1.TXT.bak", "AREA2.TXTX", "TEMP.$$$.OLD"]
+ENV = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") +
+                                     ":detect_leaks=0").lstrip(":"),
+           LC_ALL="C.UTF-8", TERM="xterm")
+
+
+class Case:
+    """One trial's directory: LIST.LST and a sentinel beside the run directory."""
+
+    def __init__(self, root, listing):
+        self.root = tempfile.mkdtemp(dir=root)
+        self.run = os.path.join(self.root, "run")
+        os.mkdir(self.run)
+        self.listing = os.path.join(self.root, "LIST.LST")
+        shutil.copyfile(listing, self.listing)
+        with open(os.path.join(self.root, "sentinel"), "wb") as f:
+            f.write(b"outside the run\n")
+        # A user's files whose names only shorten to the program's own.
+        for name in LOOK_ALIKES:
+            with open(os.path.join(self.run, name), "wb") as f:
+                f.write(name.encode() + b" is a user's file\n")
+
+    def paths(self, terminal_path):
+        """The paths strace may fail calls on: the run's own files, the listing, the output."""
+        own = [self.listing, self.run, os.path.join(self.run, "TEMP.$$$")]
+        own += [os.path.join(self.run, "AREA%d.TXT" % n) for n in range(1, MAX_AREAS + 1)]
+        own += [terminal_path or os.path.join(self.root, "out")]
+        return own
+
+    def files(self):
+        out = {}
+        for name in os.listdir(self.run):
+            with open(os.path.join(self.run, name), "rb") as f:
+                out[name] = f.read()
+        return out
+
+    def beside(self):
+        return sorted(os.listdir(self.root))
+
+
+def run(binary, case, terminal, strace_args):
+    """Runs the binary in the case's run directory; returns (status, stdout, stderr, trace)."""
+    trace = os.path.join(case.root, "trace")
+    master = slave = None
+    terminal_path = None
+    if terminal:
+        master, slave = pty.openpty()
+        terminal_path = os.ttyname(slave)
+        stdout = slave
+    else:
+        stdout = open(os.path.join(case.root, "out"), "wb")
+    command = [binary, "../LIST.LST"]
+    if strace_args is not None:
+        paths = []
+        for path in case.paths(terminal_path):
+            paths += ["-P", path]
+        command = ["strace", "-f", "-y", "-o", trace] + paths + strace_args + command
+    process = subprocess.Popen(command, cwd=case.run, stdin=subprocess.DEVNULL, stdout=stdout,
+                               stderr=subprocess.PIPE, env=ENV)
+    shown = b""
+    if terminal:
+        os.close(slave)
+        while True:
+            ready, _, _ = select.select([master], [], [], 60)
+            if not ready:
+                process.kill()
+                break
+            try:
+                block = os.read(master, 65536)
+            except OSError:
+                break
+            if not block:
+                break
+            shown += block
+        os.close(master)
+    else:
+        stdout.close()
+    err = process.stderr.read()
+    status = process.wait(timeout=120)
+    if not terminal:
+        with open(os.path.join(case.root, "out"), "rb") as f:
+            shown = f.read()
+        os.remove(os.path.join(case.root, "out"))
+    traced = b""
+    if strace_args is not None and os.path.exists(trace):
+        with open(trace, "rb") as f:
+            traced = f.read()
+        os.remove(trace)
+    return status, shown, err, traced
+
+
+def count_calls(binary, listing, root, terminal):
+    """How many calls of each kind a clean run makes on the traced paths."""
+    case = Case(root, listing)
+    status, _, _, traced = run(binary, case, terminal, ["-e", "trace=" + ",".join(SYSCALLS)])
+    counts = {name: 0 for name in SYSCALLS}
+    for line in traced.decode("latin-1").splitlines():
+        m = re.match(r"\d+\s+(\w+)\(", line)
+        if m and m.group(1) in counts and "resumed>" not in line:
+            counts[m.group(1)] += 1
+    shutil.rmtree(case.root)
+    return counts
+
+
+def check(trial, clean, case, status, shown, err, traced, terminal):
+    """What is wrong with one trial's end, as a list of sentences."""
+    syscall, errno, _ = trial
+    problems = []
+    if status not in (0, 1):
+        problems.append("exit status %s" % status)
+    if b"Sanitizer" in err or b"runtime error" in err:
+        problems.append("sanitizer: %r" % err[:300])
+    err_lines = [line for line in err.decode("latin-1").splitlines()
+                 if line and not line.startswith("strace: ")]
+    reports = REPORT.findall(shown)
+    files = case.files()
+    with open(case.listing, "rb") as f:
+        if f.read() != clean["listing"]:
+            problems.append("the listing changed")
+    if case.beside() != clean["beside"]:
+        problems.append("beside the run: %s" % case.beside())
+    with open(os.path.join(case.root, "sentinel"), "rb") as f:
+        if f.read() != b"outside the run\n":
+            problems.append("the file beside the run changed")
+    for name in LOOK_ALIKES:
+        if files.pop(name, None) != name.encode() + b" is a user's file\n":
+            problems.append("the user's %s changed" % name)
+    stray = [n for n in files if not AREA.fullmatch(n) and n != "TEMP.$$$"]
+    if stray:
+        problems.append("stray files %s" % stray)
+    areas = sorted(int(AREA.fullmatch(n).group(1)) for n in files if AREA.fullmatch(n))
+    if areas != list(range(1, len(areas) + 1)):
+        problems.append("area files %s" % areas)
+    elif status == 0:
+        if files.keys() != clean["files"].keys() or any(
+                files[n] != clean["files"][n] for n in files):
+            problems.append("status 0 but the area files differ from a clean run")
+        if reports:
+            problems.append("status 0 after a failure report")
+        if err_lines:
+            problems.append("status 0 with standard error %r" % err_lines[:2])
+    elif status == 1:
+        if len(reports) > 1:
+            problems.append("%d failure reports" % len(reports))
+        for text in reports:
+            if text.decode("latin-1").strip() not in FAILURE_TEXTS:
+                problems.append("unknown failure text %r" % text)
+        if len(err_lines) != 1 or not err_lines[0].startswith("sniplist: "):
+            problems.append("standard error %r" % err_lines[:3])
+        for n in areas:
+            name = "AREA%d.TXT" % n
+            want = clean["files"].get(name)
+            if want is None:
+                problems.append("%s is not in a clean run" % name)
+            elif n < len(areas) and files[name] != want:
+                problems.append("%s is not whole" % name)
+            elif n == len(areas) and not want.startswith(files[name]):
+                problems.append("%s is not a prefix of what it should hold" % name)
+    # A terminal's frames depend on timing, so only what it ends with can be compared there.
+    lost = (b"areas in the file." not in shown) if terminal else shown != clean["shown"]
+    if (syscall, errno) in RETRIED and status == 0 and lost:
+        problems.append("an interrupted %s lost output" % syscall)
+    if (syscall, errno) in RETRIED and status != 0:
+        problems.append("an interrupted %s was not tried again" % syscall)
+    injected = [line for line in traced.decode("latin-1").splitlines() if "(INJECTED)" in line]
+    on_terminal = any(syscall == "write" and "/dev/pts/" in line for line in injected)
+    if terminal and shown and (not on_terminal or errno == "EINTR"):
+        tail = shown[shown.rfind(b"\x1b[?25l") + 1:] if b"\x1b[?25l" in shown else shown
+        if b"\x1b[?25l" in shown and b"\x1b[?25h" not in tail:
+            problems.append("the cursor stays hidden")
+        last_colour = max(shown.rfind(b"\x1b[3"), shown.rfind(b"\x1b[9"))
+        if last_colour >= 0 and b"\x1b[0m" not in shown[last_colour:]:
+            problems.append("no SGR 0 after the last colour")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("listing")
+    parser.add_argument("--lean", type=int, default=0, help="about this many trials in all")
+    parser.add_argument("--jobs", type=int, default=max(1, min(8, (os.cpu_count() or 2) // 2)))
+    mode = parser.add_mutually_exclusive_group()
+    mode.add_argument("--stream", action="store_true")
+    mode.add_argument("--terminal", action="store_true")
+    args = parser.parse_args()
+    modes = [False] if args.stream else [True] if args.terminal else [False, True]
+    root = tempfile.mkdtemp(prefix="sniplist-sweep-")
+    failures = []
+    trials_run = 0
+    kinds = set()
+    try:
+        for terminal in modes:
+            label = "terminal" if terminal else "stream"
+            clean_case = Case(root, args.listing)
+            status, shown, err, _ = run(args.binary, clean_case, terminal, None)
+            with open(clean_case.listing, "rb") as f:
+                clean = {"files": clean_case.files(), "shown": shown, "listing": f.read(),
+                         "beside": clean_case.beside()}
+            for name in LOOK_ALIKES:
+                clean["files"].pop(name, None)
+            if status != 0 or "TEMP.$$$" in clean["files"] or err:
+                print("the clean %s run failed: status %s %r" % (label, status, err[:200]))
+                return 1
+            clean["files"].pop("TEMP.$$$", None)
+            shutil.rmtree(clean_case.root)
+            counts = count_calls(args.binary, args.listing, root, terminal)
+            trials = [(s, e, n) for s in SYSCALLS for e in ERRNOS for n in range(1, counts[s] + 1)]
+            budget = args.lean // len(modes)
+            if args.lean and len(trials) > budget:
+                # Every system call and errno, each at positions spread over its calls: one in
+                # `step` of them, from a start that differs per errno and mode.
+                step = len(trials) / budget
+                chosen = []
+                for k, (syscall, errno) in enumerate((s, e) for s in SYSCALLS for e in ERRNOS):
+                    calls = counts[syscall]
+                    if calls == 0:
+                        continue
+                    take = max(1, round(calls / step))
+                    start = (k + (7 if terminal else 0)) % calls
+                    positions = sorted({(start + int(i * calls / take)) % calls + 1
+                                        for i in range(take)})
+                    chosen += [(syscall, errno, n) for n in positions]
+                trials = chosen
+            print("%s: %s calls on the run's files in a clean run; %d trials" % (
+                label, sum(counts.values()), len(trials)))
+
+            def one(trial):
+                syscall, errno, n = trial
+                case = Case(root, args.listing)
+                outcome = run(args.binary, case, terminal, [
+                    "-e", "trace=" + syscall,
+                    "-e", "inject=%s:error=%s:when=%d" % (syscall, errno, n)])
+                problems = check(trial, clean, case, *outcome, terminal)
+                shutil.rmtree(case.root)
+                return trial, outcome[0], problems
+
+            with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+                for trial, status, problems in pool.map(one, trials):
+                    trials_run += 1
+                    kinds.add(trial[:2])
+                    if problems:
+                        failures.append((label, trial, status, problems))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    for label, (syscall, errno, n), status, problems in failures[:40]:
+        print("FAIL: %s, %s call %d fails with %s: status %s: %s" % (
+            label, syscall, n, errno, status, "; ".join(problems)))
+    print("%d trials, %d kinds (system call and errno), %d failures" % (
+        trials_run, len(kinds), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# A lean run of the fault sweep (tests/e2e/fault_sweep.py): a few hundred trials in which one
+# system call of a small split fails under strace, spread over every system call, errno and
+# position, on a file and on a terminal. scripts/fault_sweep.sh runs every trial.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+if ! command -v strace >/dev/null; then
+  echo "strace is not installed: skipping the fault sweep" >&2
+  exit 77
+fi
+if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$SNIPLIST_BIN" \
+  "$SNIPLIST_SOURCE/examples/sample.lst" --lean 400; then
+  pass
+else
+  fail "the fault sweep found runs that did not end as promised"
+fi
+finish
