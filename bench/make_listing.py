@@ -10,6 +10,10 @@ a listing of 1 GiB takes seconds: the speed of the split does not depend on the 
 unique, only on it looking like a real catalogue.
 
     make_listing.py --areas 99 --size 1G --seed 1 OUT
+
+--variant nul puts a 0x00 at the end of every entry line (before its CR LF); --variant lf turns
+the blank after each entry's file name into an LF, an LF inside the line. Either way the header,
+the separators and the titles stay as they are, so the split gives as many areas.
 """
 import argparse
 import bisect
@@ -64,6 +68,14 @@ def entry(rng):
     return b"".join(text + CRLF for text in lines)
 
 
+def vary(entry_bytes, variant):
+    if variant == "nul":
+        return entry_bytes.replace(CRLF, b"\x00" + CRLF)
+    if variant == "lf":
+        return entry_bytes.replace(b" ", b"\n", 1)
+    return entry_bytes
+
+
 def header(rng, areas):
     return [
         b"",
@@ -85,13 +97,13 @@ def parse_size(text):
     return int(text)
 
 
-def write_listing(out, areas, size, seed):
+def write_listing(out, areas, size, seed, variant="clean"):
     rng = random.Random(seed)
     pool = bytearray()
     starts = []
     while len(pool) < min(POOL_BYTES, max(size, 64 << 10)):
         starts.append(len(pool))
-        pool += entry(rng)
+        pool += vary(entry(rng), variant)
     pool = bytes(pool)
 
     head = b"".join(text + CRLF for text in header(rng, areas)) + SEPARATOR + CRLF
@@ -132,12 +144,13 @@ def main():
     parser.add_argument("--size", type=parse_size, required=True,
                         help="target total size in bytes (suffix K, M or G)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--variant", choices=("clean", "nul", "lf"), default="clean")
     parser.add_argument("out")
     args = parser.parse_args()
     if args.areas < 1:
         parser.error("--areas must be at least 1")
     with open(args.out, "wb", buffering=1 << 20) as out:
-        write_listing(out, args.areas, args.size, args.seed)
+        write_listing(out, args.areas, args.size, args.seed, args.variant)
     return 0
 
 

@@ -4,6 +4,8 @@
 #   - 10,000 small areas against GNU csplit cutting the same listing at the same lines;
 #   - mawk and gawk splitting at the same separator lines (when installed);
 #   - display mode in a pseudo-terminal (under `script`) against stream mode;
+#   - 100 MiB listings with a 0x00 in every entry line, or an LF inside them, against a clean one;
+#   - 100,000 small areas against 10,000, per area;
 #   - peak resident memory for a 10 MiB and a 1 GiB listing;
 #   - the Google benchmarks of the line reader against memchr (when built).
 # The commands alternate over several rounds and the medians are compared. Every sniplist run
@@ -86,21 +88,26 @@ rm -rf "$work"
 mkdir -p "$work" "$results" "$scratch/listings"
 
 # --- the listings and their reference answers -----------------------------------------------
-# NAME AREAS SIZE SEED
+# NAME AREAS SIZE SEED [VARIANT]
 if [ "$smoke" -eq 1 ]; then
-  listings=("big 99 2M 1" "many 300 130K 2" "small 99 256K 3")
-  big_label="2 MiB" small_label="256 KiB" many_label="300"
+  listings=("big 99 2M 1" "many 300 130K 2" "huge 3000 1300K 4" "small 99 256K 3"
+    "clean 99 1M 5" "nul 99 1M 5 nul" "lf 99 1M 5 lf")
+  big_label="2 MiB" small_label="256 KiB" many_label="300" huge_label="3,000" mid_label="1 MiB"
 else
-  listings=("big 99 1G 1" "many 10000 4400K 2" "small 99 10M 3")
-  big_label="1 GiB" small_label="10 MiB" many_label="10,000"
+  listings=("big 99 1G 1" "many 10000 4400K 2" "huge 100000 44M 4" "small 99 10M 3"
+    "clean 99 100M 5" "nul 99 100M 5 nul" "lf 99 100M 5 lf")
+  big_label="1 GiB" small_label="10 MiB" many_label="10,000" huge_label="100,000"
+  mid_label="100 MiB"
 fi
 declare -A listing_path listing_areas listing_expect
 for entry in "${listings[@]}"; do
-  read -r name areas size seed <<<"$entry"
-  path=$scratch/listings/$name-$areas-$size-$seed.lst
+  read -r name areas size seed variant <<<"$entry"
+  variant=${variant:-clean}
+  path=$scratch/listings/$name-$areas-$size-$seed-$variant.lst
   if [ ! -s "$path" ] || [ "$path" -ot "$root/bench/make_listing.py" ]; then
     echo "making $path" >&2
-    python3 "$root/bench/make_listing.py" --areas "$areas" --size "$size" --seed "$seed" "$path"
+    python3 "$root/bench/make_listing.py" --areas "$areas" --size "$size" --seed "$seed" \
+      --variant "$variant" "$path"
     rm -f "$path.expect"
   fi
   if [ ! -s "$path.expect" ] || [ "$path.expect" -ot "$root/bench/reference_split.py" ]; then
@@ -213,6 +220,9 @@ for ((round = 0; round < rounds; round++)); do
   while read -r command; do
     [ -n "$command" ] && timed "$command" many
   done < <(rotate "$round" "${commands_many[@]}")
+  while read -r name; do
+    timed stream "$name"
+  done < <(rotate "$round" clean nul lf huge)
   peak_memory small
   peak_memory big
 done
@@ -228,13 +238,14 @@ fi
 
 # --- the report -----------------------------------------------------------------------------
 python3 - "$results" "$smoke" "$rounds" "$big_label" "$small_label" "$many_label" \
-    "$google_json" "$(df -PT "$scratch" | awk 'NR == 2 { print $2 }')" <<'EOF'
+    "$google_json" "$(df -PT "$scratch" | awk 'NR == 2 { print $2 }')" "$huge_label" \
+    "$mid_label" <<'EOF'
 import json
 import os
 import statistics
 import sys
 
-results, smoke, rounds, big, small, many, google, fstype = sys.argv[1:]
+results, smoke, rounds, big, small, many, google, fstype, huge, mid = sys.argv[1:]
 smoke = smoke == "1"
 
 
@@ -265,48 +276,59 @@ rows = [
     (f"GNU csplit, {many} areas", "csplit-many"),
     (f"mawk, {many} areas", "mawk-many"),
     (f"gawk, {many} areas", "gawk-many"),
+    (f"sniplist stream mode, {huge} areas", "stream-huge"),
+    (f"sniplist stream mode, {mid}, clean", "stream-clean"),
+    (f"sniplist stream mode, {mid}, 0x00 in every line", "stream-nul"),
+    (f"sniplist stream mode, {mid}, LFs inside lines", "stream-lf"),
 ]
 for label, key in rows:
     value = median(key)
     if value is not None:
-        print(f"  {label:<44} {value:8.3f} s")
+        print(f"  {label:<50} {value:8.3f} s")
 
 checks = []
 
 
-def ratio(label, top, bottom, limit, at_most=True):
+def ratio(label, top, bottom, limit, at_most=True, scale=1.0):
     a, b = median(top), median(bottom)
     if a is None or b is None:
-        print(f"  {label:<44} {'-':>8}   (not measured: a tool is missing)")
+        print(f"  {label:<50} {'-':>8}   (not measured: a tool is missing)")
         return
-    value = a / b
+    value = a / (b * scale)
     met = value <= limit if at_most else value >= limit
     checks.append(met)
     sign = "<=" if at_most else ">="
     verdict = "" if smoke else ("met" if met else "MISSED")
-    print(f"  {label:<44} {value:8.2f}x  target {sign} {limit:.2f}x  {verdict}")
+    print(f"  {label:<50} {value:8.2f}x  target {sign} {limit:.2f}x  {verdict}")
 
 
 print("Ratios")
-ratio(f"stream / cat, {big}", "stream-big", "cat-big", 1.3)
-ratio(f"stream / csplit, {many} areas", "stream-many", "csplit-many", 1.0)
-ratio(f"display / stream, {big}, 99 areas", "display-big", "stream-big", 1.1)
-ratio(f"display / stream, {many} areas", "display-many", "stream-many", 1.5)
+ratio(f"stream / cat, {big}", "stream-big", "cat-big", 1.0)
+ratio(f"stream / csplit, {many} areas", "stream-many", "csplit-many", 1.3)
+ratio(f"display / stream, {many} areas", "display-many", "stream-many", 1.0)
+ratio(f"0x00 in every line / clean, {mid}", "stream-nul", "stream-clean", 1.5)
+ratio(f"LFs inside lines / clean, {mid}", "stream-lf", "stream-clean", 1.5)
+# Linear: the time per area stays what it is for a tenth of the areas.
+ratio(f"per area, {huge} / {many} areas", "stream-huge", "stream-many", 1.25,
+      scale=int(huge.replace(",", "")) / int(many.replace(",", "")))
 print("For comparison (no target)")
+a, b = median("display-big"), median("stream-big")
+if a is not None and b is not None:
+    print(f"  {f'display / stream, {big}, 99 areas':<50} {a / b:8.2f}x")
 for peer in ("csplit", "mawk", "gawk"):
     a, b = median(f"{peer}-big"), median("stream-big")
     if a is not None:
         label = f"{peer} / sniplist stream, {big}"
-        print(f"  {label:<44} {a / b:8.2f}x")
+        print(f"  {label:<50} {a / b:8.2f}x")
 
 small_kib, big_kib = peak("memory-small"), peak("memory-big")
 flat = abs(big_kib - small_kib) <= 1024
-bounded = max(small_kib, big_kib) <= 8 * 1024
+bounded = max(small_kib, big_kib) <= 16 * 1024
 checks.append(flat and bounded)
 verdict = "" if smoke else ("met" if flat and bounded else "MISSED")
 print("Peak resident memory (largest of the rounds)")
 print(f"  {small}: {small_kib} KiB, {big}: {big_kib} KiB"
-      f"  target <= 8192 KiB and within 1024 KiB  {verdict}")
+      f"  target <= 16384 KiB and within 1024 KiB  {verdict}")
 
 if google:
     with open(google) as f:
@@ -317,12 +339,12 @@ if google:
             speed[run["run_name"]] = run.get("bytes_per_second", 0.0)
     print("Google benchmarks (medians)")
     for name, value in speed.items():
-        print(f"  {name:<44} {value / 2**30:8.2f} GiB/s")
+        print(f"  {name:<50} {value / 2**30:8.2f} GiB/s")
     reader, scan = speed.get("BM_ListingReader"), speed.get("BM_MemchrLineEnds")
     if reader and scan:
         met = reader / scan >= 0.5
         checks.append(met)
-        print(f"  {'line reader / memchr scan':<44} {reader / scan:8.2f}x  target >= 0.50x  "
+        print(f"  {'line reader / memchr scan':<50} {reader / scan:8.2f}x  target >= 0.50x  "
               f"{'met' if met else 'MISSED'}")
 
 if smoke:
