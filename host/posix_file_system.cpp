@@ -224,6 +224,9 @@ class PosixFileSystem final : public FileSystem {
     if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
       return fail(fd, locked);
     }
+    // The caller asks what the file is and how long right after the open: that is known.
+    opened_fd_ = fd;
+    opened_ = st;
     return {fd, HostError::None};
   }
 
@@ -241,6 +244,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override {
+    forget(handle);
     std::size_t stored = 0;
     while (stored < bytes.size()) {
       const ssize_t put = ::write(handle, bytes.data() + stored, bytes.size() - stored);
@@ -260,6 +264,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostResult<std::uint64_t> size(HostHandle handle) override {
+    if (handle == opened_fd_) {
+      return {static_cast<std::uint64_t>(opened_.st_size), HostError::None};
+    }
     struct stat st {};
     if (::fstat(handle, &st) != 0) {
       return {0, host_error(errno, Doing::Other)};
@@ -268,6 +275,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostError truncate(HostHandle handle, std::uint64_t size) override {
+    forget(handle);
     if (::ftruncate(handle, static_cast<off_t>(size)) != 0) {
       return host_error(errno, Doing::Writing);
     }
@@ -282,6 +290,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostResult<EntryInfo> identify(HostHandle handle) override {
+    if (handle == opened_fd_) {
+      return {entry_info(opened_), HostError::None};
+    }
     struct stat st {};
     if (::fstat(handle, &st) != 0) {
       return {{}, host_error(errno, Doing::Other)};
@@ -290,6 +301,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostError close(HostHandle handle) override {
+    forget(handle);
     // Linux frees the descriptor even when close reports an error: never retry.
     if (::close(handle) != 0 && errno != EINTR) {
       return host_error(errno, Doing::Writing);
@@ -305,6 +317,12 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  void forget(HostHandle handle) {
+    if (handle == opened_fd_) {
+      opened_fd_ = -1;
+    }
+  }
+
   static HostResult<HostHandle> fail(int fd, HostError error) {
     ::close(fd);
     return {-1, error};
@@ -312,6 +330,9 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   std::optional<std::string> current_;
+  // The last file opened and what its fstat said then, until it is written to, cut or closed.
+  int opened_fd_ = -1;
+  struct stat opened_ {};
 };
 
 }  // namespace
