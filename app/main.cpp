@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <span>
+#include <string>
 
+#include "app/command_line.hpp"
 #include "app/input_name.hpp"
 #include "app/run_sequence.hpp"
 #include "failure/failure_texts.hpp"
@@ -39,7 +42,11 @@ int main(int argc, char** argv) {
     sniplist::PosixHost posix;
     sniplist::Host host = posix.host();
     const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-    return sniplist::run_program(host, sniplist::input_name(sniplist::argument_text(arguments)));
+    const std::string text = sniplist::argument_text(arguments);
+    if (const std::optional<int> answered = sniplist::answer_request(text, host.terminal)) {
+      return *answered;  // --help or --version: no screen, no file
+    }
+    return sniplist::run_program(host, sniplist::input_name(text));
   } catch (const std::bad_alloc&) {
     // No room even to set the run up.
     std::fputs("\r\nOut of memory\r\n", stdout);

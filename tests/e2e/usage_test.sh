@@ -42,6 +42,36 @@ for case in "${not_usage[@]}"; do
   expect_stream "no usage for [$arg]" "$E2E_DIR/out" banner report "$text"
 done
 
+# --help and --version, when they are the whole argument text: plain text on standard output,
+# status 0, no screen, no file, nothing on standard error. Anything more is a file name.
+version=$(sed -n 's/^project(sniplist VERSION \([0-9][0-9.]*\).*/\1/p' "$SNIPLIST_SOURCE/CMakeLists.txt")
+for arg in --help --version; do
+  dir=$(new_case_dir)
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$arg" 0
+  expect_no_stderr "$arg" "$E2E_DIR/out"
+  if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$arg: files left: $(ls -A "$dir")"; fi
+  check "$arg: no screen text" eval '! grep -aq "SnipLIST" "$E2E_DIR/out"'
+done
+check "--version: the project's version" test "$(cat "$E2E_DIR/out")" = "sniplist $version"
+run_stream "$(new_case_dir)" "$E2E_DIR/out" --help
+check "--help: the usage line" grep -qx 'Usage: sniplist LISTING' "$E2E_DIR/out"
+check "--help: the manual named" grep -q 'See sniplist(1)\.' "$E2E_DIR/out"
+for args in "--help x" "--help|x" "-h" "--HELP" "--Version"; do
+  IFS='|' read -r -a words <<<"$args"
+  dir=$(new_case_dir)
+  run_stream "$dir" "$E2E_DIR/out" "${words[@]}"
+  name=$(upper_az <<<"${words[*]}")
+  expect_status "[$args] is a name" 1
+  expect_stream "[$args] is a name" "$E2E_DIR/out" banner cannot-find "$name"
+done
+# A listing really named --help is reached by a path.
+dir=$(new_case_dir)
+listing_of "$dir/--help" "Area one|===|A1"
+run_stream "$dir" "$E2E_DIR/out" ./--help
+expect_status "./--help" 0
+expect_areas "./--help" "$dir" "$dir/--help"
+
 # On a terminal: the same picture with its colours, the cursor shown again on the row below.
 require_tmux
 for rows in 25 24; do
