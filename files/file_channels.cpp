@@ -109,7 +109,7 @@ struct FileChannels::Channel {
   std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
-  HostHandle handle = -1;
+  UniqueHandle handle;
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
   bool linked_elsewhere = false;
@@ -143,111 +143,122 @@ void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameO
 }
 
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
-  if (!valid_channel(channel)) {
-    throw Failure(FailureNumber::BadFileNameOrNumber);
-  }
-  if (channels_[static_cast<std::size_t>(channel)]) {
-    throw Failure(FailureNumber::FileAlreadyOpen);
-  }
-  const bool own = owner == NameOwner::Program;
-  const FullName full = apply_name_rules(name, NameUse::Open, files_);
-  const HostPath host = find_on_host(full, files_, &index_, owner);
-  if (host.error != HostError::None) {
-    throw host_failure(open_failure(mode, host.error), host.error);
-  }
-  const HostResult<EntryInfo> looked = files_.stat(host.path);
-  if (!looked.ok()) {
-    throw host_failure(open_failure(mode, looked.error), looked.error);
-  }
-  const EntryInfo& info = looked.value;
-
+  check_free(channel);
+  const Target target = look_up(name, mode, owner);
   if (mode != OpenMode::Read) {
-    check_not_open_elsewhere(host.path, info, channel);
-    // Checked before the open, which would already empty the file.
-    if (read_only(info) || (own && info.is_link)) {
-      throw Failure(FailureNumber::PathFileAccessError).because(read_only(info) ? EACCES : ELOOP);
-    }
+    refuse_change(target, owner, channel);
   }
-
-  const HostOpen how = mode == OpenMode::Read    ? HostOpen::Read
-                       : mode == OpenMode::Write ? HostOpen::Write
-                                                 : HostOpen::Append;
-  const HostResult<HostHandle> opened =
-      files_.open(host.path, how, own ? HostLinks::Refuse : HostLinks::Follow);
-  if (!opened.ok()) {
-    throw host_failure(open_failure(mode, opened.error), opened.error);
-  }
-  const HostHandle handle = opened.value;
-  if (info.kind == EntryKind::Missing && !info.is_link) {
-    index_.note_created(files_, parent_path(host.path), std::string(base_name(host.path)));
-  }
-  const HostResult<EntryInfo> identity = files_.identify(handle);
+  UniqueHandle handle = open_target(target, mode, owner);
+  const HostResult<EntryInfo> identity = files_.identify(handle.get());
   if (!identity.ok()) {
-    files_.close(handle);
     throw host_failure(open_failure(mode, identity.error), identity.error);
   }
-  // Asked of the open file, so a link made after the stat above counts too. Writing would
-  // change the other names' file as well; the open itself has changed nothing.
-  const bool linked_elsewhere = own && mode != OpenMode::Read && identity.value.links > 1;
+  // Asked of the open file, so a link made after the lookup counts too. Writing would change
+  // the other names' file as well; the open itself has changed nothing.
+  const bool linked_elsewhere =
+      owner == NameOwner::Program && mode != OpenMode::Read && identity.value.links > 1;
   if (linked_elsewhere && mode == OpenMode::Write) {
-    files_.close(handle);
     throw Failure(FailureNumber::PathFileAccessError);
   }
 
   auto open = std::make_unique<Channel>();
   open->mode = mode;
   open->name = shown_name(name);
-  open->path = host.path;
+  open->path = target.path;
   open->identity = identity.value;
-  open->handle = handle;
   open->linked_elsewhere = linked_elsewhere;
-
   if (mode == OpenMode::Write) {
-    const HostResult<std::uint64_t> size = files_.size(handle);
+    const HostResult<std::uint64_t> size = files_.size(handle.get());
     if (!size.ok()) {
-      files_.close(handle);
       throw host_failure(open_failure(mode, size.error), size.error);
     }
     open->cut_from = size.value;
   }
-
   if (mode == OpenMode::Append) {
-    HostError error = HostError::None;
-    const HostResult<std::uint64_t> size = files_.size(handle);
-    error = size.error;
-    std::uint64_t position = size.value;
-    if (error == HostError::None && position > 0) {
-      const std::uint64_t tail = std::min<std::uint64_t>(position, kEndMarkWindow);
-      const std::uint64_t tail_start = position - tail;
-      std::array<char, kEndMarkWindow> bytes{};
-      std::size_t got = 0;
-      error = files_.seek(handle, tail_start);
-      while (error == HostError::None && got < tail) {
-        const HostResult<std::size_t> part = files_.read(
-            handle, std::span<char>(bytes.data() + got, static_cast<std::size_t>(tail) - got));
-        error = part.error;
-        if (part.value == 0) {
-          break;
-        }
-        got += part.value;
-      }
-      if (error == HostError::None) {
-        const auto mark =
-            std::find(bytes.begin(), bytes.begin() + static_cast<long>(got), kEndMark);
-        position = tail_start + static_cast<std::uint64_t>(mark - bytes.begin());
-        error = files_.seek(handle, position);
-      }
-    }
+    const HostError error = move_to_text_end(handle.get());
     if (error != HostError::None) {
-      files_.close(handle);
       throw host_failure(open_failure(mode, error), error);
     }
   }
-
   if (mode == OpenMode::Read) {
-    open->reader.emplace(files_, handle);
+    open->reader.emplace(files_, handle.get());
   }
+  open->handle = std::move(handle);
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
+}
+
+void FileChannels::check_free(int channel) const {
+  if (!valid_channel(channel)) {
+    throw Failure(FailureNumber::BadFileNameOrNumber);
+  }
+  if (channels_[static_cast<std::size_t>(channel)]) {
+    throw Failure(FailureNumber::FileAlreadyOpen);
+  }
+}
+
+FileChannels::Target FileChannels::look_up(std::string_view name, OpenMode mode, NameOwner owner) {
+  const FullName full = apply_name_rules(name, NameUse::Open, files_);
+  HostPath host = find_on_host(full, files_, &index_, owner);
+  if (host.error != HostError::None) {
+    throw host_failure(open_failure(mode, host.error), host.error);
+  }
+  const HostResult<EntryInfo> info = files_.stat(host.path);
+  if (!info.ok()) {
+    throw host_failure(open_failure(mode, info.error), info.error);
+  }
+  return Target{std::move(host.path), info.value};
+}
+
+void FileChannels::refuse_change(const Target& target, NameOwner owner, int channel) {
+  check_not_open_elsewhere(target.path, target.info, channel);
+  // Checked before the open, which would already empty the file.
+  if (read_only(target.info) || (owner == NameOwner::Program && target.info.is_link)) {
+    throw Failure(FailureNumber::PathFileAccessError)
+        .because(read_only(target.info) ? EACCES : ELOOP);
+  }
+}
+
+UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, NameOwner owner) {
+  const HostOpen how = mode == OpenMode::Read    ? HostOpen::Read
+                       : mode == OpenMode::Write ? HostOpen::Write
+                                                 : HostOpen::Append;
+  const HostResult<HostHandle> opened = files_.open(
+      target.path, how, owner == NameOwner::Program ? HostLinks::Refuse : HostLinks::Follow);
+  if (!opened.ok()) {
+    throw host_failure(open_failure(mode, opened.error), opened.error);
+  }
+  UniqueHandle handle(files_, opened.value);
+  if (target.info.kind == EntryKind::Missing && !target.info.is_link) {
+    index_.note_created(files_, parent_path(target.path), std::string(base_name(target.path)));
+  }
+  return handle;
+}
+
+HostError FileChannels::move_to_text_end(HostHandle handle) {
+  const HostResult<std::uint64_t> size = files_.size(handle);
+  if (!size.ok() || size.value == 0) {
+    return size.error;
+  }
+  // The end of the text is the first 0x1A among the last bytes, else the end of the file.
+  const std::uint64_t tail = std::min<std::uint64_t>(size.value, kEndMarkWindow);
+  const std::uint64_t tail_start = size.value - tail;
+  std::array<char, kEndMarkWindow> bytes{};
+  std::size_t got = 0;
+  HostError error = files_.seek(handle, tail_start);
+  while (error == HostError::None && got < tail) {
+    const HostResult<std::size_t> part = files_.read(
+        handle, std::span<char>(bytes.data() + got, static_cast<std::size_t>(tail) - got));
+    error = part.error;
+    if (part.value == 0) {
+      break;
+    }
+    got += part.value;
+  }
+  if (error != HostError::None) {
+    return error;
+  }
+  const auto mark = std::find(bytes.begin(), bytes.begin() + static_cast<long>(got), kEndMark);
+  return files_.seek(handle, tail_start + static_cast<std::uint64_t>(mark - bytes.begin()));
 }
 
 FileChannels::Channel& FileChannels::open_channel(int channel) {
@@ -334,14 +345,15 @@ void FileChannels::flush(int channel, Channel& open) {
 
 void FileChannels::write_out(int channel, Channel& open, std::string_view bytes) {
   const HostResult<std::size_t> stored =
-      files_.write(open.handle, std::span<const char>(bytes.data(), bytes.size()));
+      files_.write(open.handle.get(), std::span<const char>(bytes.data(), bytes.size()));
   open.written += stored.value;
   if (stored.ok() && stored.value == bytes.size()) {
     return;
   }
   // The file keeps what the medium took, and nothing of what it held before; the channel is
   // given up at once, so that the end of the run does not try the same write again.
-  const HostHandle handle = open.handle;
+  // Closed here, below, so that what the close reports is seen.
+  const HostHandle handle = open.handle.release();
   if (open.cut_from > open.written) {
     files_.truncate(handle, open.written);
   }
@@ -380,7 +392,8 @@ void FileChannels::close_here(int channel) {
   if (open.mode != OpenMode::Read) {
     flush(channel, open);
   }
-  const HostHandle handle = open.handle;
+  // Closed here, below, so that what the close reports is seen.
+  const HostHandle handle = open.handle.release();
   const HostError cut =
       open.cut_from > open.written ? files_.truncate(handle, open.written) : HostError::None;
   std::string name = std::move(open.name);
@@ -460,10 +473,6 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     throw host_failure(delete_failure(matches.error), matches.error);
   }
 
-  struct Target {
-    std::string path;
-    EntryInfo info;
-  };
   std::vector<Target> targets;
   for (std::string& path : matches.paths) {
     const HostResult<EntryInfo> info = files_.stat(path);

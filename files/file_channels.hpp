@@ -14,6 +14,7 @@
 #include "failure/failure.hpp"
 #include "files/file_names.hpp"
 #include "files/read_channel.hpp"
+#include "files/unique_handle.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -76,7 +77,19 @@ class FileChannels {
   void write_out(int channel, Channel& open, std::string_view bytes);
   // Frees the channel, keeping its write buffer for the next one.
   void release(int channel);
+  // The steps of an open, in their order.
+  struct Target {
+    std::string path;  // the host path the name finds
+    EntryInfo info;    // what is there now (kind Missing: the open creates it)
+  };
   void open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner);
+  void check_free(int channel) const;
+  Target look_up(std::string_view name, OpenMode mode, NameOwner owner);
+  // Writing and appending: the refusals made before the file is touched at all.
+  void refuse_change(const Target& target, NameOwner owner, int channel);
+  UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner);
+  // Appending: to the first 0x1A among the file's last bytes, else to its end.
+  HostError move_to_text_end(HostHandle handle);
   void write_line_here(int channel, std::string_view text);
   void close_here(int channel);
   void close_all_here();

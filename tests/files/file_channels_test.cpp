@@ -527,6 +527,51 @@ TEST_F(FileChannelsTest, FailedStatIsNeitherMissingNorThere) {
   }
 }
 
+// Fails one call made on an open handle: what an open does after the file is open.
+class FailingAfterOpen final : public ForwardingFileSystem {
+ public:
+  enum class Step { Identify, Size, Seek, Read };
+  FailingAfterOpen(FileSystem& target, Step step) : ForwardingFileSystem(target), step_(step) {}
+  HostResult<EntryInfo> identify(HostHandle handle) override {
+    return step_ == Step::Identify ? HostResult<EntryInfo>{{}, HostError::Io}
+                                   : ForwardingFileSystem::identify(handle);
+  }
+  HostResult<std::uint64_t> size(HostHandle handle) override {
+    return step_ == Step::Size ? HostResult<std::uint64_t>{0, HostError::Io}
+                               : ForwardingFileSystem::size(handle);
+  }
+  HostError seek(HostHandle handle, std::uint64_t offset) override {
+    return step_ == Step::Seek ? HostError::Io : ForwardingFileSystem::seek(handle, offset);
+  }
+  HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override {
+    return step_ == Step::Read ? HostResult<std::size_t>{0, HostError::Io}
+                               : ForwardingFileSystem::read(handle, into);
+  }
+
+ private:
+  Step step_;
+};
+
+// Whichever step of an open fails once the file is open, the file is closed again.
+TEST_F(FileChannelsTest, OpenThatFailsAfterTheFileIsOpenClosesIt) {
+  using Step = FailingAfterOpen::Step;
+  const std::pair<Step, OpenMode> cases[] = {
+      {Step::Identify, OpenMode::Read}, {Step::Identify, OpenMode::Write},
+      {Step::Size, OpenMode::Write},    {Step::Size, OpenMode::Append},
+      {Step::Seek, OpenMode::Append},   {Step::Read, OpenMode::Append},
+  };
+  files_.add_file("/run/a.txt", "text\x1A");
+  for (const auto& [step, mode] : cases) {
+    SCOPED_TRACE(static_cast<int>(step) * 10 + static_cast<int>(mode));
+    FailingAfterOpen files(files_, step);
+    FileChannels channels(files);
+    EXPECT_EQ(failure_of([&] { channels.open("A.TXT", 2, mode); }), "Device I/O error");
+    EXPECT_FALSE(channels.is_open(2));
+    EXPECT_EQ(files_.open_handles(), 0);
+  }
+  EXPECT_EQ(files_.bytes("/run/a.txt"), "text\x1A");
+}
+
 // A hard link under one of the program's own names would let a write change the file behind
 // the other name. Writing it is refused; opening it to append and close, as an old area file
 // is cleared away before its name is deleted, changes nothing and is allowed.
