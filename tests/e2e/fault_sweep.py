@@ -229,6 +229,9 @@ def main():
     mode.add_argument("--stream", action="store_true")
     mode.add_argument("--terminal", action="store_true")
     args = parser.parse_args()
+    # The runs start in directories of their own.
+    args.binary = os.path.abspath(args.binary)
+    args.listing = os.path.abspath(args.listing)
     modes = [False] if args.stream else [True] if args.terminal else [False, True]
     root = tempfile.mkdtemp(prefix="sniplist-sweep-")
     failures = []
