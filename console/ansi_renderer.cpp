@@ -116,6 +116,12 @@ std::string_view cp437_glyph(unsigned char byte) {
 }
 
 void AnsiRenderer::append_attribute(std::string& out, unsigned char attribute) {
+  if (!colour_) {
+    // NO_COLOR: the cells keep their attributes in the model; the terminal draws them all in
+    // its own colours.
+    shown_attribute_ = attribute;
+    return;
+  }
   const int foreground = attribute & 15;
   const int background = (attribute >> 4) & 7;
   const bool blink = (attribute & 128) != 0;
@@ -153,7 +159,7 @@ void AnsiRenderer::append_attribute(std::string& out, unsigned char attribute) {
 
 void AnsiRenderer::append_cell(std::string& out, const Cell& cell) {
   if (cell.attribute != shown_attribute_) append_attribute(out, cell.attribute);
-  out += cp437_glyph(cell.character);
+  out += glyphs_[cell.character];
 }
 
 std::string AnsiRenderer::frame(const ScreenModel& model, TerminalSize size) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/glyph_set.hpp"
 #include "console/screen_model.hpp"
 #include "host/terminal.hpp"
 
@@ -16,6 +17,13 @@ std::string_view cp437_glyph(unsigned char byte);
 
 class AnsiRenderer {
  public:
+  // Colours and UTF-8 glyphs.
+  AnsiRenderer() = default;
+  // As the terminal's environment asks: no colour sequences under NO_COLOR (cursor moves, hide
+  // and show and the final SGR 0 stay), and the glyphs in the terminal's character set.
+  explicit AnsiRenderer(const Terminal& terminal)
+      : glyphs_(terminal), colour_(terminal.traits().colour) {}
+
   // The escape sequences that bring the terminal from the last frame to `model`, for a
   // terminal of `size`; empty when nothing visible changed. Hides the cursor on the first frame.
   std::string frame(const ScreenModel& model, TerminalSize size);
@@ -35,6 +43,8 @@ class AnsiRenderer {
   // One cell's glyph, after its attribute when that differs from the last one sent.
   void append_cell(std::string& out, const Cell& cell);
 
+  GlyphSet glyphs_;
+  bool colour_ = true;
   // What the terminal shows, as far as we drew it.
   std::array<Cell, ScreenModel::kRows * ScreenModel::kColumns> shown_{};
   bool drawn_once_ = false;

@@ -19,7 +19,12 @@ constexpr std::size_t kStreamHeld = 64 * 1024;
 }  // namespace
 
 TextConsole::TextConsole(Terminal& terminal, FrameClock* clock)
-    : terminal_(terminal), display_(terminal.is_terminal()), clock_(clock) {}
+    : terminal_(terminal),
+      display_(terminal.is_terminal() && terminal.traits().addressable),
+      glyph_stream_(terminal.is_terminal() && !display_),
+      clock_(clock),
+      renderer_(terminal),
+      stream_glyphs_(glyph_stream_ ? GlyphSet(terminal) : GlyphSet()) {}
 
 TextConsole::~TextConsole() { stop_pacing(); }
 
@@ -158,7 +163,8 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
         break;
     }
   }
-  if (clock_ == nullptr && run_start == 0 && !break_first && line_end == LineEnd::No) {
+  if (clock_ == nullptr && run_start == 0 && !break_first && line_end == LineEnd::No &&
+      !glyph_stream_) {
     // Nothing to rewrite and nothing held back: no copy.
     if (!item.empty()) terminal_.write(item);
     return;
@@ -168,6 +174,7 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
     stream_buffer_ += kLineEnd;
     stream_column_ = 1;
   }
+  if (glyph_stream_) stream_buffer_ = stream_glyphs_.shown(stream_buffer_);
   if (clock_ == nullptr) {
     terminal_.write(stream_buffer_);
     return;

@@ -28,8 +28,10 @@ class TextConsole {
   // A terminal shows no more than a frame or so in this time; drawing more often only costs.
   static constexpr std::int64_t kFrameInterval_ns = 16'000'000;
 
-  // The mode is decided here, once, from terminal.is_terminal(). Without a clock every operation
-  // brings the terminal up to date before it returns.
+  // The mode is decided here, once: display mode on a terminal that takes cursor addressing,
+  // stream mode otherwise. On a terminal without it (TERM unset, empty or dumb) the stream's
+  // bytes are shown as their glyphs. Without a clock every operation brings the terminal up to
+  // date before it returns.
   explicit TextConsole(Terminal& terminal, FrameClock* clock = nullptr);
   ~TextConsole();
   TextConsole(const TextConsole&) = delete;
@@ -76,10 +78,13 @@ class TextConsole {
 
   Terminal& terminal_;
   bool display_;
+  // Stream mode on a terminal: each byte written as the glyph the display would show.
+  bool glyph_stream_;
   FrameClock* clock_;
   bool touched_ = false;
   ScreenModel model_;
   AnsiRenderer renderer_;
+  GlyphSet stream_glyphs_;
   // The run's hold on mutex_ for one operation.
   class StepLock {
    public:

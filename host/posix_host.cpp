@@ -1,6 +1,8 @@
 #include "host/posix_host.hpp"
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,7 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "host/resume_request.hpp"
@@ -80,6 +85,86 @@ void set_job_settings(const termios* run, const termios* shell) {
 constexpr int kWaitSliceMs = 50;
 constexpr int kStopBudgetMs = 200;
 
+// The environment's first non-empty value of the locale variables for the character set.
+std::string_view locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+// The locale's character set, asked without leaving the process in that locale. A locale that
+// is named but not installed still says UTF-8 by its name (en_US.UTF-8 on a system without
+// it): the terminal behind it most likely shows UTF-8.
+std::string locale_charset() {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  std::string charset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    charset = ::nl_langinfo(CODESET);
+  } else {
+    std::string name(locale_name());
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool says_utf8 =
+        name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+    charset = says_utf8 ? "UTF-8" : ::nl_langinfo(CODESET);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return charset;
+}
+
+// What NO_COLOR, TERM and the locale ask of the picture, and the conversion of glyphs into the
+// locale's character set (iconv, opened at the first glyph that needs it).
+class TerminalEnvironment {
+ public:
+  TerminalEnvironment() : charset_(locale_charset()) {
+    const char* no_colour = std::getenv("NO_COLOR");
+    traits_.colour = no_colour == nullptr || *no_colour == '\0';
+    const char* term = std::getenv("TERM");
+    traits_.addressable = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    traits_.utf8 = charset_ == "UTF-8";
+  }
+  ~TerminalEnvironment() {
+    if (converter_ != no_converter()) ::iconv_close(converter_);
+  }
+  TerminalEnvironment(const TerminalEnvironment&) = delete;
+  TerminalEnvironment& operator=(const TerminalEnvironment&) = delete;
+
+  TerminalTraits traits() const { return traits_; }
+
+  std::optional<std::string> encode(std::string_view utf8) {
+    if (traits_.utf8) return std::string(utf8);
+    if (converter_ == no_converter()) {
+      converter_ = ::iconv_open(charset_.c_str(), "UTF-8");
+      if (converter_ == no_converter()) return std::nullopt;
+    }
+    std::string in(utf8);
+    std::string out(16 + 4 * utf8.size(), '\0');
+    char* from = in.data();
+    std::size_t from_left = in.size();
+    char* to = out.data();
+    std::size_t to_left = out.size();
+    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+    // A character the set lacks fails the conversion (no //TRANSLIT, which may give several
+    // characters): the caller's stand-in keeps one character per cell.
+    if (::iconv(converter_, &from, &from_left, &to, &to_left) == kFailed ||
+        ::iconv(converter_, nullptr, nullptr, &to, &to_left) == kFailed) {
+      return std::nullopt;
+    }
+    out.resize(out.size() - to_left);
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
+  // iconv's own "no converter" value, (iconv_t)-1.
+  static iconv_t no_converter() { return reinterpret_cast<iconv_t>(kFailed); }
+
+  std::string charset_;
+  TerminalTraits traits_;
+  iconv_t converter_ = no_converter();
+};
+
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal() {
@@ -113,6 +198,11 @@ class PosixTerminal final : public Terminal {
       }
       line.remove_prefix(static_cast<std::size_t>(written));
     }
+  }
+
+  TerminalTraits traits() const override { return environment_.traits(); }
+  std::optional<std::string> encode(std::string_view utf8) const override {
+    return environment_.encode(utf8);
   }
 
   TerminalSize size() const override {
@@ -157,6 +247,7 @@ class PosixTerminal final : public Terminal {
 
  private:
   int own_ = -1;
+  mutable TerminalEnvironment environment_;  // its converter's state changes as it converts
 };
 
 // Puts the terminal's settings back however the key prompt ends.

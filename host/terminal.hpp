@@ -3,6 +3,8 @@
 // fail from the caller's point of view.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace sniplist {
@@ -10,6 +12,13 @@ namespace sniplist {
 struct TerminalSize {
   int columns = 80;
   int rows = 25;
+};
+
+// What the environment asks of the picture on a terminal, read once at start.
+struct TerminalTraits {
+  bool colour = true;       // NO_COLOR is unset or empty
+  bool addressable = true;  // TERM is set, not empty and not "dumb": the cursor can be moved
+  bool utf8 = true;         // the locale's character set is UTF-8
 };
 
 class Terminal {
@@ -23,6 +32,9 @@ class Terminal {
   virtual void write(std::string_view bytes) = 0;
   // Standard error, for the one plain diagnostic line at the end of a run; never the picture.
   virtual void write_error(std::string_view line) = 0;
+  virtual TerminalTraits traits() const = 0;
+  // UTF-8 text in the terminal's character set; nothing when the set lacks any of it.
+  virtual std::optional<std::string> encode(std::string_view utf8) const = 0;
 };
 
 }  // namespace sniplist

@@ -25,6 +25,10 @@ class SharedTerminal final : public Terminal {
     ++writes_;
   }
   void write_error(std::string_view) override {}
+  TerminalTraits traits() const override { return {}; }
+  std::optional<std::string> encode(std::string_view utf8) const override {
+    return std::string(utf8);
+  }
   std::string written() const {
     const std::lock_guard lock(mutex_);
     return written_;

@@ -167,6 +167,8 @@ require_tmux() {
 tmux_stdin=""
 tmux_stdout=""
 tmux_gated=""
+# Variables set for the program alone, as NAME=VALUE words ("NO_COLOR=1 TERM=dumb").
+tmux_env=""
 TMUX_GATE="$E2E_DIR/pane.gate"
 TMUX_STATUS="$E2E_DIR/pane.status"
 TMUX_PID="$E2E_DIR/pane.pid"
@@ -184,6 +186,13 @@ tmux_start() {
   shift 3
   local quoted="" arg redirect=""
   for arg in "$@"; do quoted+=" $(printf '%q' "$arg")"; done
+  local program
+  program=$(printf '%q' "$SNIPLIST_BIN")
+  if [ -n "$tmux_env" ]; then
+    local setting
+    for setting in $tmux_env; do program="$(printf '%q' "$setting") $program"; done
+    program="env $program"
+  fi
   [ -n "$tmux_stdin" ] && redirect+=" <$(printf '%q' "$tmux_stdin")"
   [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
   redirect+=" 2>$(printf '%q' "$TMUX_STDERR")"
@@ -198,7 +207,7 @@ tmux_start() {
   inner="${gate}echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
     -y "$rows" "stty -g >$(printf '%q' "$E2E_DIR/stty.before"); cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
-$(printf '%q' "$SNIPLIST_BIN")$quoted$redirect; s=\$?; stty -g >$(printf '%q' "$E2E_DIR/stty.after"); \
+$program$quoted$redirect; s=\$?; stty -g >$(printf '%q' "$E2E_DIR/stty.after"); \
 echo \$s >$(printf '%q' "$TMUX_STATUS"); sleep 600"
   tmux -L "$E2E_TMUX_SOCKET" set-option -g status off >/dev/null
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$columns" -y "$rows" >/dev/null 2>&1 || true

@@ -15,6 +15,24 @@ void FakeTerminal::write(std::string_view bytes) {
 
 std::string FakeTerminal::take_written() { return std::exchange(written_, {}); }
 
+std::optional<std::string> FakeTerminal::encode(std::string_view utf8) const {
+  if (traits_.utf8) return std::string(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+    } else if ((lead & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+      const unsigned code = ((lead & 0x1FU) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3FU);
+      if (code > 0xFF) return std::nullopt;
+      out += static_cast<char>(code);
+    } else {
+      return std::nullopt;  // three bytes and more: above U+07FF, never Latin-1
+    }
+  }
+  return out;
+}
+
 TerminalScreen::TerminalScreen(TerminalSize size)
     : size_(size),
       cells_(static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns)) {}

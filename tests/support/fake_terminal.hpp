@@ -3,6 +3,7 @@
 // after those bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,14 @@ class FakeTerminal : public Terminal {
   TerminalSize size() const override { return size_; }
   void write(std::string_view bytes) override;
   void write_error(std::string_view line) override { errors_.append(line); }
+  TerminalTraits traits() const override { return traits_; }
+  // UTF-8 as it is; a terminal set to Latin-1 (traits().utf8 false) takes code points up to
+  // U+00FF as single bytes, as a Latin-1 locale's iconv would, and nothing else.
+  std::optional<std::string> encode(std::string_view utf8) const override;
 
   void set_terminal(bool is_terminal) { is_terminal_ = is_terminal; }
   void set_size(TerminalSize size) { size_ = size; }
+  void set_traits(TerminalTraits traits) { traits_ = traits; }
 
   // Everything written so far, in order.
   const std::string& written() const { return written_; }
@@ -38,6 +44,7 @@ class FakeTerminal : public Terminal {
   std::string written_;
   int write_count_ = 0;
   std::string errors_;
+  TerminalTraits traits_;
 };
 
 // A small terminal: UTF-8 text with deferred wrap at the last column, CR, LF (scrolling at the
