@@ -220,8 +220,17 @@ class PosixTerminal final : public Terminal {
   // stop is requested the wait is bounded, so a terminal nobody reads cannot hold the run.
   void write(std::string_view bytes) override {
     const int fd = own_ >= 0 ? own_ : STDOUT_FILENO;
+    // Without a description of our own (a socket, say) a write may block for as long as
+    // nobody reads: once a stop is requested only what the descriptor takes at once goes.
+    const bool may_block = own_ < 0 && (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
     int stop_waited_ms = 0;
     while (!bytes.empty()) {
+      if (may_block && g_stop_signal != 0) {
+        pollfd out{fd, POLLOUT, 0};
+        if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) {
+          return;
+        }
+      }
       const ssize_t written = ::write(fd, bytes.data(), bytes.size());
       if (written > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(written));

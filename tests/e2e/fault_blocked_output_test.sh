@@ -41,6 +41,31 @@ expect_status "unread pipe, SIGTERM" 143
 result=$(fault_check lines "$dir" "$dir/MANY.LST") && pass || fail "unread pipe: area files ($result)"
 echo "unread pipe: stopped with $result area files after $((SECONDS - start)) s"
 
+# The same with a socket nobody reads, which the run writes through descriptor 1 itself.
+dir=$(new_case_dir)
+cp "$work/many.lst" "$dir/MANY.LST"
+status=0
+(cd "$dir" && "$E2E_PYTHON" -S -c 'import os, signal, socket, subprocess, sys, time
+ours, theirs = socket.socketpair()
+run = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=ours,
+                       stderr=subprocess.DEVNULL)
+ours.close()
+last = -1
+for i in range(600):  # blocked once no new area file comes for a while
+    now = len(os.listdir("."))
+    if now == last and now > 10:
+        break
+    last = now
+    time.sleep(0.2)
+run.send_signal(signal.SIGTERM)
+try:
+    sys.exit(-run.wait(timeout=20))
+except subprocess.TimeoutExpired:
+    run.kill()
+    sys.exit(99)' "$SNIPLIST_BIN" MANY.LST) || status=$?
+expect_status "unread socket, SIGTERM (the signal's number, 99 when it did not end)" 15
+result=$(fault_check lines "$dir" "$dir/MANY.LST") && pass || fail "unread socket: area files ($result)"
+
 # A non-blocking pipe to a slow reader: every byte arrives, as from a plain run.
 dir=$(new_case_dir)
 cp "$work/many.lst" "$dir/MANY.LST"
