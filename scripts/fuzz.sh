@@ -18,7 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 command -v clang++ >/dev/null || { echo "clang++ is not installed" >&2; exit 2; }
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSNIPLIST_FUZZ=ON -DSNIPLIST_TESTS=OFF >/dev/null
+  -DSNIPLIST_FUZZ=ON -DSNIPLIST_TESTS=OFF -DSNIPLIST_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 found=0
