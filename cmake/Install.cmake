@@ -12,14 +12,14 @@ install(TARGETS sniplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/man/sniplist.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # OPTIONAL: the README and the sample are written alongside the program and may not exist yet
 # in an early checkout; the install must not fail for that.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/examples/sample.lst
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${PROJECT_SOURCE_DIR}/examples/sample.lst DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sniplist)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "sniplist developers")
-set(CPACK_PACKAGE_CONTACT "sniplist developers <dev@sniplist.invalid>")
+set(CPACK_PACKAGE_VENDOR "sniplist maintainers")
+set(CPACK_PACKAGE_CONTACT "sniplist maintainers <maintainers@sniplist.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split a file listing into one text file per area")
 set(CPACK_PACKAGE_DESCRIPTION
   "sniplist reads a file listing made of a header, separator lines and areas,
@@ -30,20 +30,34 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME sniplist)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "sniplist developers <dev@sniplist.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "sniplist maintainers <maintainers@sniplist.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the binary's shared libraries, as dpkg-shlibdeps reads them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # <name>_<version>_<architecture>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Debian ships manuals gzipped (gzip -9n: no name or time stamp inside); the plain page stays
-# for `cmake --install`. CPack runs this on its staging tree before it builds the package.
+# The package's docs as Debian wants them, made from what `cmake --install` puts there: the
+# manual and the README gzipped (gzip -9n: no name or time stamp inside), the license as a
+# machine-readable copyright file instead of LICENSE, and a Debian changelog. CPack runs this
+# on its staging tree before it builds the package; `cmake --install` keeps the plain files.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in ${PROJECT_BINARY_DIR}/deb/changelog
+  @ONLY)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake @ONLY CONTENT [[
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.1")
 list(FILTER pages INCLUDE REGEX "/man/man1/[^/]+\\.1$")
 foreach(page IN LISTS pages)
   execute_process(COMMAND gzip -9nf "${page}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+file(GLOB_RECURSE readmes "${CPACK_TEMPORARY_DIRECTORY}/README.md")
+list(FILTER readmes INCLUDE REGEX "/doc/sniplist/README\\.md$")
+foreach(readme IN LISTS readmes)
+  get_filename_component(doc "${readme}" DIRECTORY)
+  execute_process(COMMAND gzip -9nf "${readme}" COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE "${doc}/LICENSE")
+  file(COPY_FILE "@PROJECT_SOURCE_DIR@/cmake/deb/copyright" "${doc}/copyright")
+  file(COPY_FILE "@PROJECT_BINARY_DIR@/deb/changelog" "${doc}/changelog")
+  execute_process(COMMAND gzip -9nf "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 ]])
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` in a release build makes a Debian package offline: the binary, the manual and
-# the docs under /usr, the project's version, and Depends worked out from the binary.
+# the docs under /usr, the project's version, and Depends worked out from the binary; lintian
+# finds no error and no warning in it.
 set -euo pipefail
 
 source_dir=${SNIPLIST_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -30,7 +31,8 @@ deb=$build/sniplist_${version}_${arch}.deb
 
 dpkg-deb -c "$deb" >"$work/contents"
 for path in ./usr/bin/sniplist ./usr/share/man/man1/sniplist.1.gz \
-            ./usr/share/doc/sniplist/README.md ./usr/share/doc/sniplist/sample.lst; do
+            ./usr/share/doc/sniplist/README.md.gz ./usr/share/doc/sniplist/sample.lst \
+            ./usr/share/doc/sniplist/copyright ./usr/share/doc/sniplist/changelog.gz; do
   grep -q " $path\$" "$work/contents" || { cat "$work/contents" >&2; fail "the package lacks $path"; }
 done
 grep -q '^-rwxr-xr-x root/root .* \./usr/bin/sniplist$' "$work/contents" ||
@@ -44,7 +46,8 @@ expect_field Package sniplist
 expect_field Version "$version"
 expect_field Architecture "$arch"
 expect_field Section utils
-expect_field Maintainer 'sniplist developers <dev@sniplist\.invalid>'
+expect_field Priority optional
+expect_field Maintainer 'sniplist maintainers <maintainers@sniplist\.invalid>'
 # From dpkg-shlibdeps, so it names the C library with a version.
 expect_field Depends '.*libc6 \(>= [0-9.]+\).*'
 grep -q '^ Description: .' "$work/info" || fail "no Description"
@@ -53,4 +56,19 @@ grep -q '^ Description: .' "$work/info" || fail "no Description"
 dpkg-deb -x "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/sniplist.1.gz" | grep -q "^\.TH SNIPLIST 1 .*\"sniplist $version\"" ||
   fail "the packaged manual does not carry version $version"
-echo "deb: $(basename "$deb") with binary, manual and docs; $(grep '^ Depends:' "$work/info")"
+# The license as Debian's machine-readable copyright file, the changelog in Debian's format.
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  "$work/root/usr/share/doc/sniplist/copyright" || fail "copyright is not machine-readable"
+grep -q '^License: Expat$' "$work/root/usr/share/doc/sniplist/copyright" || fail "copyright: no Expat"
+gzip -dc "$work/root/usr/share/doc/sniplist/changelog.gz" | head -1 |
+  grep -q "^sniplist ($version) unstable; urgency=medium$" || fail "changelog.gz does not open for $version"
+
+# lintian, when installed (CI installs it): no error and no warning; informational tags pass.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 ||
+    { cat "$work/lintian" >&2; fail "lintian finds errors or warnings"; }
+  lintian_note="lintian clean"
+else
+  lintian_note="lintian not installed"
+fi
+echo "deb: $(basename "$deb") with binary, manual and docs; $(grep '^ Depends:' "$work/info"); $lintian_note"

@@ -24,7 +24,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "install failed"; }
 
 for file in bin/sniplist share/man/man1/sniplist.1 share/doc/sniplist/README.md \
-            share/doc/sniplist/sample.lst; do
+            share/doc/sniplist/LICENSE share/doc/sniplist/sample.lst; do
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/sniplist ]] || fail "bin/sniplist is not executable"
