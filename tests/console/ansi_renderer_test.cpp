@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -254,6 +255,8 @@ struct SizeCase {
   const char* name;
   TerminalSize size;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 
 class AnsiRendererSizeTest : public AnsiRendererTest,
                              public ::testing::WithParamInterface<SizeCase> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace sniplist {
 namespace {
@@ -12,6 +13,8 @@ struct NumberCase {
   float value;
   const char* text;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
 
 class NumberTextTest : public ::testing::TestWithParam<NumberCase> {};
 

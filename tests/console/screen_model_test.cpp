@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/rule_line.hpp"
@@ -46,6 +47,8 @@ struct FitCase {
   int end_row;  // the output position afterwards
   int end_column;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenModelFitTest : public ::testing::TestWithParam<FitCase> {};
 
@@ -225,6 +228,8 @@ struct ControlCase {
   int end_row;
   int end_column;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenModelControlTest : public ::testing::TestWithParam<ControlCase> {};
 
@@ -278,6 +283,8 @@ struct TabCase {
   int first_blank;
   int end_column;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const TabCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenModelTabTest : public ::testing::TestWithParam<TabCase> {};
 

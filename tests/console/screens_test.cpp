@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/rule_line.hpp"
@@ -51,6 +52,8 @@ struct NameCase {
   int dot_column;
   int shift;  // rows every later line moves down
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class CompletionReportLayoutTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "console/ansi_renderer.hpp"
@@ -187,6 +188,8 @@ struct RangeCase {
   std::function<void(TextConsole&)> call;
   bool refused;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
@@ -288,6 +291,8 @@ struct StreamCase {
   std::string_view bytes;
   int column;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.name; }
 
 class StreamBytesTest : public ::testing::TestWithParam<StreamCase> {};
 
@@ -336,6 +341,8 @@ struct StreamFitCase {
   int length;
   bool breaks;
 };
+// The case's name, not its bytes, in the test's name and messages.
+void PrintTo(const StreamFitCase& c, std::ostream* out) { *out << c.name; }
 
 class StreamFitTest : public ::testing::TestWithParam<StreamFitCase> {};
 

@@ -12,6 +12,8 @@ E2E_DIR=$(mktemp -d)
 # still shutting down fails with "server exited unexpectedly".
 E2E_TMUX_RUNS=0
 E2E_TMUX_SOCKET="sniplist-e2e-$$-0"
+# Where tmux keeps the socket of a server named with -L; a server that is killed leaves it.
+E2E_TMUX_SOCKET_DIR="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
 cleanup_e2e() {
   # Only the script's own shell cleans up: a subshell killed by a signal before it has exec'd
   # its command runs this trap too, and must not remove the directory under the script.
@@ -19,6 +21,8 @@ cleanup_e2e() {
   # A lock holder left by a script that stopped early would keep ctest waiting on its output.
   if [ -n "${locker:-}" ]; then kill "$locker" 2>/dev/null || true; fi
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  # Every socket this script's servers made, whatever name a test gave them.
+  rm -f "$E2E_TMUX_SOCKET_DIR/sniplist-e2e-$$-"*
   chmod -R u+w "$E2E_DIR" 2>/dev/null || true
   rm -rf "$E2E_DIR"
 }
@@ -199,6 +203,7 @@ tmux_start() {
   rm -f "$TMUX_STATUS" "$TMUX_PID" "$TMUX_GATE" "$TMUX_STDERR" "$E2E_DIR/stty.before" \
     "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
+  rm -f "$E2E_TMUX_SOCKET_DIR/$E2E_TMUX_SOCKET"
   E2E_TMUX_RUNS=$((E2E_TMUX_RUNS + 1))
   E2E_TMUX_SOCKET="sniplist-e2e-$$-$E2E_TMUX_RUNS"
   local inner
