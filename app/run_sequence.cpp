@@ -64,6 +64,8 @@ bool lf_only_listing(FileChannels& channels, std::string_view input_name, const 
     channels.close_all();
   } catch (const Failure&) {
     return false;  // the channel's owner closes it with the rest
+  } catch (const StopRequested&) {
+    return false;  // asked to stop meanwhile: the line goes without the hint
   }
   return line_feed && !carriage_return;
 }
@@ -124,14 +126,10 @@ int run_program(Host& host, std::string_view input_name) {
   // A failure met while the channels close at the end counts as well.
   failure = termination.finish(channels, console, failure);
   const int status = failure ? kExitNotSplit : exit_status(end);
-  if (g_stop_signal != 0) {
-    // Asked to stop while the run was already ending (during the key prompt, say): the files
-    // are closed and the terminal given back; end the way the signal asks.
-    host.signals.end_by(g_stop_signal);
-    return status;
-  }
-  if (status == kExitNotSplit) {
-    // Last of all, with the terminal given back: one line for scripts and logs.
+  // Last of all, with the terminal given back: one line for scripts and logs. Made before the
+  // stop test, so that a stop asked for while the listing is looked at still ends by its signal.
+  std::string diagnostic;
+  if (status == kExitNotSplit && g_stop_signal == 0) {
     DiagnosticFacts facts;
     facts.listing = input_name;
     if (failure) {
@@ -141,8 +139,15 @@ int run_program(Host& host, std::string_view input_name) {
     } else {
       facts.end = end == RunEnd::CannotFind ? UnsplitEnd::CannotFind : UnsplitEnd::NotAListing;
     }
-    host.terminal.write_error(diagnostic_line(facts));
+    diagnostic = diagnostic_line(facts);
   }
+  if (g_stop_signal != 0) {
+    // Asked to stop while the run was already ending (during the key prompt, say): the files
+    // are closed and the terminal given back; end the way the signal asks.
+    host.signals.end_by(g_stop_signal);
+    return status;
+  }
+  if (!diagnostic.empty()) host.terminal.write_error(diagnostic);
   return status;
 }
 
