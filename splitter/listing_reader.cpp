@@ -86,15 +86,32 @@ const char* find_special(const char* from, const char* to) {
 }
 
 // What a plain run must not take, for the 64 bytes at `at` (bit i for byte i); `at[64]` must be
-// readable too. `doubt` marks a CR without an LF right after it, an LF without a CR right
-// before it (marked on the byte before), a NUL or 0x1A; `hyphen_start` an LF followed by a
-// hyphen, a line that may be a separator line.
+// readable too, and `at[-1]` unless `first` (the run starts there). `doubt` marks a CR without
+// an LF right after it (a CR alone ends a line, and the copy writes CR LF), an LF inside a line
+// followed by a CR (that CR is the line's own, not its end), a NUL or 0x1A; `hyphen_start` an LF
+// followed by a hyphen, a line that may be a separator line; `has_line_end` a CR LF.
 struct BlockScan {
   std::uint64_t doubt = 0;
   std::uint64_t hyphen_start = 0;
-  bool has_lf = false;
+  bool has_line_end = false;
 };
 constexpr std::size_t kScanBlock = 64;
+
+BlockScan scan_block_bytewise(const char* at, bool first) {
+  BlockScan scan;
+  for (std::size_t i = 0; i < kScanBlock; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const char before = i > 0 ? at[i - 1] : first ? '\0' : at[-1];
+    const char c = at[i];
+    const char after = at[i + 1];
+    const bool doubtful = (c == kCr && after != kLf) ||
+                          (c == kLf && before != kCr && after == kCr) || c == kNul || c == kEndMark;
+    scan.doubt |= doubtful ? bit : 0;
+    scan.hyphen_start |= c == kLf && after == '-' ? bit : 0;
+    scan.has_line_end = scan.has_line_end || (c == kLf && before == kCr);
+  }
+  return scan;
+}
 
 #if defined(SNIPLIST_AVX2)
 __attribute__((target("avx2"))) BlockScan scan_block_avx2(const char* at) {
@@ -107,19 +124,26 @@ __attribute__((target("avx2"))) BlockScan scan_block_avx2(const char* at) {
   __m256i doubt[2];
   __m256i starts[2];
   __m256i any = _mm256_setzero_si256();
-  __m256i lfs = _mm256_setzero_si256();
+  __m256i ends = _mm256_setzero_si256();
   for (int lane = 0; lane < 2; ++lane) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * lane + 1));
+    const char* const here_at = at + 32 * lane;
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(here_at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(here_at + 1));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(here_at - 1));
     const __m256i is_lf = _mm256_cmpeq_epi8(here, lf);
+    const __m256i prev_cr = _mm256_cmpeq_epi8(prev, cr);
+    const __m256i cr_alone =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(here, cr));
+    const __m256i inner_lf_cr =
+        _mm256_andnot_si256(prev_cr, _mm256_and_si256(is_lf, _mm256_cmpeq_epi8(next, cr)));
     doubt[lane] = _mm256_or_si256(
-        _mm256_xor_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(next, lf)),
+        _mm256_or_si256(cr_alone, inner_lf_cr),
         _mm256_or_si256(_mm256_cmpeq_epi8(here, nul), _mm256_cmpeq_epi8(here, end_mark)));
     starts[lane] = _mm256_and_si256(is_lf, _mm256_cmpeq_epi8(next, hyphen));
     any = _mm256_or_si256(any, _mm256_or_si256(doubt[lane], starts[lane]));
-    lfs = _mm256_or_si256(lfs, is_lf);
+    ends = _mm256_or_si256(ends, _mm256_and_si256(is_lf, prev_cr));
   }
-  scan.has_lf = _mm256_movemask_epi8(lfs) != 0;
+  scan.has_line_end = _mm256_movemask_epi8(ends) != 0;
   if (_mm256_movemask_epi8(any) == 0) {
     return scan;
   }
@@ -135,8 +159,8 @@ __attribute__((target("avx2"))) BlockScan scan_block_avx2(const char* at) {
 #endif
 
 BlockScan scan_block_sse2(const char* at) {
-  BlockScan scan;
 #if defined(__SSE2__)
+  BlockScan scan;
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i nul = _mm_setzero_si128();
@@ -145,19 +169,25 @@ BlockScan scan_block_sse2(const char* at) {
   __m128i doubt[4];
   __m128i starts[4];
   __m128i any = _mm_setzero_si128();
-  __m128i lfs = _mm_setzero_si128();
+  __m128i ends = _mm_setzero_si128();
   for (int lane = 0; lane < 4; ++lane) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * lane + 1));
+    const char* const here_at = at + 16 * lane;
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here_at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here_at + 1));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here_at - 1));
     const __m128i is_lf = _mm_cmpeq_epi8(here, lf);
+    const __m128i prev_cr = _mm_cmpeq_epi8(prev, cr);
+    const __m128i cr_alone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
+    const __m128i inner_lf_cr =
+        _mm_andnot_si128(prev_cr, _mm_and_si128(is_lf, _mm_cmpeq_epi8(next, cr)));
     doubt[lane] =
-        _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(next, lf)),
+        _mm_or_si128(_mm_or_si128(cr_alone, inner_lf_cr),
                      _mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, end_mark)));
     starts[lane] = _mm_and_si128(is_lf, _mm_cmpeq_epi8(next, hyphen));
     any = _mm_or_si128(any, _mm_or_si128(doubt[lane], starts[lane]));
-    lfs = _mm_or_si128(lfs, is_lf);
+    ends = _mm_or_si128(ends, _mm_and_si128(is_lf, prev_cr));
   }
-  scan.has_lf = _mm_movemask_epi8(lfs) != 0;
+  scan.has_line_end = _mm_movemask_epi8(ends) != 0;
   if (_mm_movemask_epi8(any) == 0) {
     return scan;  // the common case: 64 bytes of plain lines
   }
@@ -168,26 +198,39 @@ BlockScan scan_block_sse2(const char* at) {
     scan.hyphen_start |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(starts[lane]))}
                          << shift;
   }
-#else
-  for (std::size_t i = 0; i < kScanBlock; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const bool doubtful =
-        (at[i] == kCr) != (at[i + 1] == kLf) || at[i] == kNul || at[i] == kEndMark;
-    scan.doubt |= doubtful ? bit : 0;
-    scan.hyphen_start |= at[i] == kLf && at[i + 1] == '-' ? bit : 0;
-    scan.has_lf = scan.has_lf || at[i] == kLf;
-  }
-#endif
   return scan;
+#else
+  return scan_block_bytewise(at, false);
+#endif
 }
 
-BlockScan scan_block(const char* at) {
+// The block at the run's start has no byte before it that may be read; every later one has.
+BlockScan scan_block(const char* at, bool first) {
+  if (first) {
+    return scan_block_bytewise(at, true);
+  }
 #if defined(SNIPLIST_AVX2)
   if (kHasAvx2) {
     return scan_block_avx2(at);
   }
 #endif
   return scan_block_sse2(at);
+}
+
+// The end of the last CR LF in [begin, begin + count), or 0.
+std::size_t after_last_line_end(const char* begin, std::size_t count) {
+  while (count > 0) {
+    const void* const lf = memrchr(begin, kLf, count);
+    if (lf == nullptr) {
+      return 0;
+    }
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+    if (at > 0 && begin[at - 1] == kCr) {
+      return at + 1;
+    }
+    count = at;
+  }
+  return 0;
 }
 
 [[noreturn]] void fail_past_end(CallSite site) {
@@ -301,9 +344,9 @@ std::string_view ListingReader::read_line_bytewise(CallSite site) {
   }
 }
 
-// Where every CR has its LF right behind it and every LF its CR right before it, with no NUL or
-// 0x1A, each CR ends a line and each LF goes with it (an LF inside a line would need an LF
-// without a CR), so the bytes are lines that a copy writes unchanged. A line start with a hyphen
+// Where every CR has its LF right behind it, no LF inside a line is followed by a CR, and there
+// is no NUL or 0x1A, each CR ends a line and takes the LF after it, and every other LF is a byte
+// of its line: so the bytes are lines that a copy writes unchanged. A line start with a hyphen
 // is looked at more closely, since a separator line must end the run. Anything doubtful ends the
 // run before its line, and read_line decides that line: so do a line cut by the end of the buffer
 // and any stretch without an LF long enough that the line might pass the length limit.
@@ -325,7 +368,7 @@ std::string_view ListingReader::take_plain_lines() {
   std::size_t checked = 0;
   std::size_t last_lf_block = 0;
   while (checked + kScanBlock + 1 <= bytes.size()) {
-    const BlockScan scan = scan_block(begin + checked);
+    const BlockScan scan = scan_block(begin + checked, checked == 0);
     std::uint64_t stop = scan.doubt;
     std::uint64_t starts = scan.hyphen_start;
     if (stop != 0) {
@@ -344,7 +387,7 @@ std::string_view ListingReader::take_plain_lines() {
       checked += static_cast<std::size_t>(__builtin_ctzll(stop)) + 1;
       break;
     }
-    if (scan.has_lf) {
+    if (scan.has_line_end) {
       last_lf_block = checked;
     }
     checked += kScanBlock;
@@ -353,10 +396,7 @@ std::string_view ListingReader::take_plain_lines() {
       break;
     }
   }
-  const void* const last_lf = memrchr(begin, kLf, checked);
-  const std::size_t taken =
-      last_lf == nullptr ? 0
-                         : static_cast<std::size_t>(static_cast<const char*>(last_lf) - begin) + 1;
+  const std::size_t taken = after_last_line_end(begin, checked);
   if (taken == 0) {
     return take_cleaned_lines();
   }

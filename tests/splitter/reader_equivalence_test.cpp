@@ -199,13 +199,25 @@ TEST(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
 TEST(ReaderEquivalenceTest, RunsEndAtEachLineThatIsNotPlain) {
   using namespace std::string_literals;
   const std::vector<std::string> odd_lines = {
-      "----------\r\n",  "----------and more\r\n",
-      "---------\r\n",   "-- nine hyphens only\r\n",
-      "-\r\n",           "a\n\rb\r\n",
-      "a\rb\r\n",        "lf alone\nrest\r\n",
-      "nul\0here\r\n"s,  "\r\r\n",
-      "end\x1A\r\n",     "\n\r\n",
+      "----------\r\n",
+      "----------and more\r\n",
+      "---------\r\n",
+      "-- nine hyphens only\r\n",
+      "-\r\n",
+      "a\n\rb\r\n",
+      "a\rb\r\n",
+      "lf alone\nrest\r\n",
+      "nul\0here\r\n"s,
+      "\r\r\n",
+      "end\x1A\r\n",
+      "\n\r\n",
       "cr at the end\r",
+      // An LF inside a line is a byte of it: what follows is no line start, and a CR right after
+      // it is the line's own.
+      "lf inside\n----------\r\n",
+      "lf cr lf inside\n\r\n----------\r\n",
+      "\nstarts with an lf\r\n",
+      "two\n\nlfs\r\n",
   };
   const std::string plain = "PLAIN.ZIP  1234  01-02-94  \xFE text\r\n\r\n";
   for (const std::string& odd : odd_lines) {
