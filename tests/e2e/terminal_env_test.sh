@@ -62,6 +62,16 @@ b.replace(b"\r", b"") == b"".join(
         ).encode() for c in s).replace(b"\r", b"")'
   bytes_check "$term: no escape sequence" 'b"\x1b" not in b'
 done
+# The key prompt after a failure still waits for a key when standard input is the terminal.
+dir=$(new_case_dir)
+cp "$work/env.lst" "$dir/ENV.LST"
+tmux_env=TERM=dumb tmux_start "$dir" 80 25 ENV.LST
+tmux_wait_prompt
+check "TERM=dumb: the prompt waits" tmux_running
+tmux_keys x
+tmux_wait_end
+expect_status "TERM=dumb, prompt answered" 1
+check "TERM=dumb: the report on screen" tmux_wait_text "Input past end of file in module SNIPLIST"
 # TERM unset altogether: env cannot unset, so the pane's shell does.
 dir=$(new_case_dir)
 cp "$work/env.lst" "$dir/ENV.LST"
