@@ -352,6 +352,18 @@ TEST_P(RunProgramTest, Run) {
 
   const std::string written = masked(terminal.written());
   EXPECT_EQ(reported_failure(written), c.failure);
+  // One line on standard error after a run that did not split its listing, naming the failure
+  // that ended it; nothing after a split or the usage screen.
+  const std::string& errors = terminal.errors();
+  if (c.end == End::NotSplit) {
+    EXPECT_TRUE(errors.starts_with("sniplist: ")) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    if (!c.failure.empty()) {
+      EXPECT_NE(errors.find(": " + c.failure), std::string::npos) << errors;
+    }
+  } else {
+    EXPECT_EQ(errors, "");
+  }
   if (!c.display) {
     ASSERT_GE(written.size(), c.stream_tail.size()) << printable(written);
     EXPECT_EQ(printable(written.substr(written.size() - c.stream_tail.size())),
