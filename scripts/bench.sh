@@ -132,7 +132,11 @@ display_command() { printf '%q %q' "$SNIPLIST_BIN" "$1"; }
 
 run_cat() { cat "$1" >copy; }
 run_stream() { "$SNIPLIST_BIN" "$1" </dev/null >screen.out; }
-run_display() { script -qfc "$(display_command "$1")" /dev/null </dev/null >/dev/null; }
+# A terminal that takes cursor addressing and UTF-8, whatever the caller's TERM and locale:
+# without them the run would not draw at all.
+run_display() {
+  TERM=xterm LC_ALL=C.UTF-8 script -qfc "$(display_command "$1")" /dev/null </dev/null >/dev/null
+}
 run_csplit() { csplit -s -z -n 5 -f AREA "$1" '/^----------/' '{*}'; }
 run_mawk() { mawk "$awk_split" "$1"; }
 run_gawk() { gawk "$awk_split" "$1"; }
