@@ -424,6 +424,12 @@ void suspend_process() {
   ::pthread_sigmask(SIG_UNBLOCK, &tstp, &before);    // the stop happens here, until SIGCONT
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);  // in a handler: blocked until it returns
   ::sigaction(SIGTSTP, &ours, nullptr);
+  // Going on. After a stop the SIGCONT handler has put the run's settings back already; when
+  // the stop was dropped no SIGCONT comes, and without this the rest of the run would echo
+  // every key typed onto the picture.
+  if (g_run_settings_set != 0 && in_foreground()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_run_settings);
+  }
   g_resumed = 1;  // also when the stop was dropped: the picture was given up all the same
   errno = saved_errno;
 }

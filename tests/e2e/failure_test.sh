@@ -312,6 +312,34 @@ if command -v bash >/dev/null; then
   tmux_wait_text "status=1"
 fi
 
+# Ctrl-Z where no shell can continue the run: the pane runs sniplist without a job-control
+# shell (an orphaned process group), so the system drops the stop and the run goes on. It goes
+# on with its own settings again, echo off: keys typed from then on stay off the picture.
+dir=$(new_case_dir)
+{
+  printf 'header\r\n%.0s' 1 2 3 4 5 6 7 8
+  for i in $(seq 1 12000); do printf -- '----------\r\nArea %d\r\n===\r\nFILE%d.ZIP\r\n' "$i" "$i"; done
+} >"$dir/DROPPED.LST"
+tmux_start "$dir" 80 25 DROPPED.LST
+tmux_wait_text "Writing AREA"
+pid=$(tmux_pid)
+tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
+tmux_keys C-z
+sleep 0.5
+kill -STOP "$pid"
+if ! tmux_running; then
+  fail "dropped Ctrl-Z: the run ended before it could be held"
+elif stty -F "$tty" -a | grep -qw -- -echo; then
+  pass
+else
+  fail "dropped Ctrl-Z: the run goes on with echo on: $(stty -F "$tty")"
+fi
+kill -CONT "$pid"
+kill -TERM "$pid"
+tmux_wait_end
+expect_status "dropped Ctrl-Z" 143
+expect_settings_back "dropped Ctrl-Z"
+
 # One end redirected: the report is shown, no prompt, no wait.
 for end in stdin stdout; do
   dir=$(new_case_dir)
