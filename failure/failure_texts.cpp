@@ -81,8 +81,10 @@ struct Hint {
 constexpr std::array<Hint, 5> kHints{{
     {FailureNumber::PathFileAccessError, Subject::Listing, EACCES,
      "sniplist opens the listing for appending, so it must be writable"},
+    // The program's own read-only rule and the system's refusal (a directory this user may not
+    // write to, a file of someone else's) give the same reason: the hint names both.
     {FailureNumber::PathFileAccessError, Subject::OwnFile, EACCES,
-     "a read-only file of that name is in the way; sniplist does not replace it"},
+     "a read-only file of that name is in the way, or the current directory is not writable"},
     {FailureNumber::PathFileAccessError, Subject::OwnFile, ELOOP,
      "a symbolic link of that name is in the way; sniplist does not write through it"},
     {FailureNumber::DiskFull, Subject::Listing, EFBIG, "the file size limit"},

@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                        .subject = "AREA1.TXT",
                        .system_error = EACCES,
                        .line = "sniplist: AREA1.TXT: Path/File access error: Permission denied "
-                               "(a read-only file of that name is in the way; sniplist does not "
-                               "replace it)\n"},
+                               "(a read-only file of that name is in the way, or the current "
+                               "directory is not writable)\n"},
         DiagnosticCase{.name = "LinkAsScratchFile",
                        .end = UnsplitEnd::Failed,
                        .number = FailureNumber::PathFileAccessError,
