@@ -1,5 +1,8 @@
 #include "app/command_line.hpp"
 
+#include "app/run_sequence.hpp"
+#include "failure/failure_texts.hpp"
+
 namespace sniplist {
 namespace {
 
@@ -40,14 +43,27 @@ std::string help_text() { return std::string(kHelp); }
 
 std::string version_text() { return "sniplist " + std::string(kVersion) + "\n"; }
 
+namespace {
+
+// 0 when the answer went out whole; otherwise the line on standard error and status 1, so
+// that `sniplist --version > /dev/full` is not taken for a success.
+int answered(Terminal& terminal, std::string_view answer) {
+  const int error = terminal.write_answer(answer);
+  if (error == 0) {
+    return 0;
+  }
+  terminal.write_error(write_error_line(error));
+  return kExitNotSplit;
+}
+
+}  // namespace
+
 std::optional<int> answer_request(std::string_view argument_text, Terminal& terminal) {
   switch (request_of(argument_text)) {
     case Request::Help:
-      terminal.write(help_text());
-      return 0;
+      return answered(terminal, help_text());
     case Request::Version:
-      terminal.write(version_text());
-      return 0;
+      return answered(terminal, version_text());
     case Request::Split:
       break;
   }

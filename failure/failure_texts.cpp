@@ -139,6 +139,10 @@ std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure,
 
 std::string_view failure_text(FailureNumber number) { return wording_of(number).text; }
 
+std::string write_error_line(int system_error) {
+  return std::string(kProgram) + "write error: " + std::strerror(system_error) + "\n";
+}
+
 std::string diagnostic_line(const DiagnosticFacts& facts) {
   std::string_view name = facts.listing;
   std::string what;

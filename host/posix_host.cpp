@@ -200,6 +200,21 @@ class PosixTerminal final : public Terminal {
     }
   }
 
+  int write_answer(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (written > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+      } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        ::poll(&out, 1, -1);
+      } else if (written == 0 || errno != EINTR) {
+        return written < 0 ? errno : EIO;
+      }
+    }
+    return 0;
+  }
+
   TerminalTraits traits() const override { return environment_.traits(); }
   std::optional<std::string> encode(std::string_view utf8) const override {
     return environment_.encode(utf8);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 
 #include "tests/support/fake_terminal.hpp"
@@ -46,6 +47,16 @@ TEST(CommandLineTest, AnswersGoToStandardOutputAsPlainText) {
   FakeTerminal run;
   EXPECT_EQ(answer_request("files.lst", run), std::nullopt);
   EXPECT_TRUE(run.written().empty());
+}
+
+TEST(CommandLineTest, AnAnswerThatCannotBeWrittenIsAFailure) {
+  for (const char* request : {"--help", "--version"}) {
+    SCOPED_TRACE(request);
+    FakeTerminal full;
+    full.set_answer_error(ENOSPC);
+    EXPECT_EQ(answer_request(request, full), 1);
+    EXPECT_EQ(full.errors(), "sniplist: write error: No space left on device\n");
+  }
 }
 
 }  // namespace

@@ -57,6 +57,16 @@ check "--version: the project's version" test "$(cat "$E2E_DIR/out")" = "sniplis
 run_stream "$(new_case_dir)" "$E2E_DIR/out" --help
 check "--help: the usage line" grep -qx 'Usage: sniplist LISTING' "$E2E_DIR/out"
 check "--help: the manual named" grep -q 'See sniplist(1)\.' "$E2E_DIR/out"
+# An answer that standard output does not take is no success.
+if [ -w /dev/full ]; then
+  for arg in --help --version; do
+    status=0
+    (cd "$(new_case_dir)" && exec "$SNIPLIST_BIN" "$arg" </dev/null >/dev/full \
+      2>"$E2E_DIR/out.stderr") || status=$?
+    expect_status "$arg to a full device" 1
+    expect_diagnostic "$arg to a full device" "$E2E_DIR/out" "write error: No space left on device"
+  done
+fi
 for args in "--help x" "--help|x" "-h" "--HELP" "--Version"; do
   IFS='|' read -r -a words <<<"$args"
   dir=$(new_case_dir)

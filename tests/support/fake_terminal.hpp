@@ -20,6 +20,12 @@ class FakeTerminal : public Terminal {
   TerminalSize size() const override { return size_; }
   void write(std::string_view bytes) override;
   void write_error(std::string_view line) override { errors_.append(line); }
+  // Like write, or refused whole with the error number set by set_answer_error.
+  int write_answer(std::string_view bytes) override {
+    if (answer_error_ != 0) return answer_error_;
+    write(bytes);
+    return 0;
+  }
   TerminalTraits traits() const override { return traits_; }
   // UTF-8 as it is; a terminal set to Latin-1 (traits().utf8 false) takes code points up to
   // U+00FF as single bytes, as a Latin-1 locale's iconv would, and nothing else.
@@ -28,6 +34,7 @@ class FakeTerminal : public Terminal {
   void set_terminal(bool is_terminal) { is_terminal_ = is_terminal; }
   void set_size(TerminalSize size) { size_ = size; }
   void set_traits(TerminalTraits traits) { traits_ = traits; }
+  void set_answer_error(int error) { answer_error_ = error; }
 
   // Everything written so far, in order.
   const std::string& written() const { return written_; }
@@ -45,6 +52,7 @@ class FakeTerminal : public Terminal {
   int write_count_ = 0;
   std::string errors_;
   TerminalTraits traits_;
+  int answer_error_ = 0;
 };
 
 // A small terminal: UTF-8 text with deferred wrap at the last column, CR, LF (scrolling at the
