@@ -19,12 +19,13 @@ Presence probe_input(std::string_view input_name, FileChannels& channels) {
   channels.open(input_name, kListingChannel, OpenMode::Append, NameOwner::User);
   channels.close_all();
   channels.open(input_name, kListingChannel, OpenMode::Read, NameOwner::User);
-  const bool empty = ListingReader(channels.reader(kListingChannel)).at_end();
-  channels.close_all();
-  if (!empty) {
-    channels.open(input_name, kListingChannel, OpenMode::Read, NameOwner::User);
+  // The test only looks at the buffered bytes. The channel stays open for the header check:
+  // a pipe (`sniplist <(zcat files.gz)`) cannot be read from its start a second time, and a
+  // new open would lose what this read took.
+  if (!ListingReader(channels.reader(kListingChannel)).at_end()) {
     return Presence::Found;
   }
+  channels.close_all();
   if (!existed) {
     channels.remove(input_name);
   }

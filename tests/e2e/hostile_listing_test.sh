@@ -54,6 +54,17 @@ expect_status "FIFO, no writer (must not hang)" 1
 check "FIFO: Cannot find" eval 'report_of "$E2E_DIR/out" | grep -aq "Cannot find PIPE"'
 check "FIFO: still a FIFO" test -p "$dir/pipe"
 only_files "FIFO" "$dir" pipe
+# A pipe that a program writes into (`sniplist <(zcat files.gz)`) is read once, from its start:
+# the test for an empty listing must not lose what it read. Many small areas, far more than a
+# pipe holds, so that a lost start could still look like a listing.
+dir=$(new_case_dir)
+{
+  printf 'header\r\n%.0s' 1 2 3 4 5 6 7 8
+  for i in $(seq 1 3000); do printf -- '----------\r\nArea %d\r\n===\r\nFILE%d.ZIP\r\n' "$i" "$i"; done
+} >"$elsewhere/piped.lst"
+run_in "$dir" "$E2E_DIR/out" <(cat "$elsewhere/piped.lst")
+expect_status "listing from a pipe" 0
+expect_areas "listing from a pipe" "$dir" "$elsewhere/piped.lst"
 # A FIFO as TEMP.$$$ is no file to write: the run ends with a report instead of waiting.
 dir=$(new_case_dir)
 cp "$elsewhere/real.lst" "$dir/REAL.LST"
