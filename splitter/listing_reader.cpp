@@ -74,11 +74,13 @@ __attribute__((target("avx2"))) const char* find_special_avx2(const char* from, 
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Whether the AVX2 scans are taken: kHasAvx2 unless a test turned them off.
+bool avx2_in_use = kHasAvx2;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 #endif
 
 const char* find_special(const char* from, const char* to) {
 #if defined(SNIPLIST_AVX2)
-  if (kHasAvx2) {
+  if (avx2_in_use) {
     return find_special_avx2(from, to);
   }
 #endif
@@ -210,7 +212,7 @@ BlockScan scan_block(const char* at, bool first) {
     return scan_block_bytewise(at, true);
   }
 #if defined(SNIPLIST_AVX2)
-  if (kHasAvx2) {
+  if (avx2_in_use) {
     return scan_block_avx2(at);
   }
 #endif
@@ -241,6 +243,14 @@ std::size_t after_last_line_end(const char* begin, std::size_t count) {
 }
 
 }  // namespace
+
+void use_wide_scans(WideScans scans) {
+#if defined(SNIPLIST_AVX2)
+  avx2_in_use = scans == WideScans::Best && kHasAvx2;
+#else
+  static_cast<void>(scans);
+#endif
+}
 
 std::string_view ListingReader::read_line(CallSite site) {
   check_stop_request();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@
 #include "tests/support/reference_reader.hpp"
 
 namespace sniplist {
+
+// Found by the test names through the argument's own namespace.
+void PrintTo(WideScans scans, std::ostream* out) {
+  *out << (scans == WideScans::Best ? "best scans" : "SSE2 scans");
+}
+
 namespace {
 
 // What one step gave: a line, an end-of-file answer, or the failure it raised.
@@ -145,7 +152,15 @@ std::vector<BytesCase> tricky_cases() {
   };
 }
 
-TEST(ReaderEquivalenceTest, TrickyBytesReadAlikeAtEveryReadSize) {
+// Every case runs with the best scans this processor has and again with SSE2 alone, so the
+// scans that processors without AVX2 take are checked here too.
+class ReaderEquivalenceTest : public testing::TestWithParam<WideScans> {
+ protected:
+  void SetUp() override { use_wide_scans(GetParam()); }
+  void TearDown() override { use_wide_scans(WideScans::Best); }
+};
+
+TEST_P(ReaderEquivalenceTest, TrickyBytesReadAlikeAtEveryReadSize) {
   for (const BytesCase& c : tricky_cases()) {
     SCOPED_TRACE(c.name);
     for (const std::size_t chunk : kChunks) {
@@ -161,7 +176,7 @@ TEST(ReaderEquivalenceTest, TrickyBytesReadAlikeAtEveryReadSize) {
 
 // Lines placed so that a CR, an LF after a CR, an LF before a CR or a NUL falls on either side of
 // the first and second block boundary of a whole-block read.
-TEST(ReaderEquivalenceTest, LineEndsAroundTheBlockBoundary) {
+TEST_P(ReaderEquivalenceTest, LineEndsAroundTheBlockBoundary) {
   using namespace std::string_literals;
   const std::vector<std::string> ends = {"\r\n", "\r", "\n\r", "\0\r\n"s, "\n\0\r"s, "\x1A"};
   for (const std::string& end : ends) {
@@ -183,7 +198,7 @@ TEST(ReaderEquivalenceTest, LineEndsAroundTheBlockBoundary) {
 }
 
 // A long line that is still being read when the buffer must take the next block.
-TEST(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
+TEST_P(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
   std::string file;
   for (std::size_t length : {kMaxLineLength - 1, kMaxLineLength, std::size_t{20000}}) {
     file += repeat("\xB0", ReadChannel::kBlockSize - 10 - file.size() % ReadChannel::kBlockSize);
@@ -196,7 +211,7 @@ TEST(ReaderEquivalenceTest, LongLinesAcrossBlocks) {
 
 // A run of plain lines is scanned 64 bytes at a time: each kind of line that must end it, placed
 // at every offset within a block, and lines that look like separator lines but are not.
-TEST(ReaderEquivalenceTest, RunsEndAtEachLineThatIsNotPlain) {
+TEST_P(ReaderEquivalenceTest, RunsEndAtEachLineThatIsNotPlain) {
   using namespace std::string_literals;
   const std::vector<std::string> odd_lines = {
       "----------\r\n",
@@ -236,7 +251,7 @@ TEST(ReaderEquivalenceTest, RunsEndAtEachLineThatIsNotPlain) {
 
 // Random bytes drawn mostly from the bytes the rules treat specially, with random places where
 // the end-of-file test is left out.
-TEST(ReaderEquivalenceTest, RandomBytesReadAlike) {
+TEST_P(ReaderEquivalenceTest, RandomBytesReadAlike) {
   std::mt19937 random(20240611);
   const std::string alphabet(
       "\r\n\0\x1A"
@@ -298,7 +313,7 @@ std::string generated_listing(std::uint32_t seed, std::size_t size, std::uint32_
   return file;
 }
 
-TEST(ReaderEquivalenceTest, GeneratedListingsReadAlike) {
+TEST_P(ReaderEquivalenceTest, GeneratedListingsReadAlike) {
   for (std::uint32_t seed : {1U, 2U, 3U}) {
     const std::string file = generated_listing(seed, 3 * ReadChannel::kBlockSize + seed * 977);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -313,6 +328,12 @@ TEST(ReaderEquivalenceTest, GeneratedListingsReadAlike) {
     expect_same_reading(file, 999 + seed);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, ReaderEquivalenceTest,
+                         testing::Values(WideScans::Best, WideScans::Sse2Only),
+                         [](const testing::TestParamInfo<WideScans>& scans) {
+                           return scans.param == WideScans::Best ? "BestScans" : "Sse2Scans";
+                         });
 
 }  // namespace
 }  // namespace sniplist
