@@ -144,11 +144,36 @@ void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameO
 
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
   check_free(channel);
-  const Target target = look_up(name, mode, owner);
+  const FullName full = apply_name_rules(name, NameUse::Open, files_);
+  if (mode == OpenMode::Read && owner == NameOwner::Program) {
+    // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
+    // Anything else (nothing there, a link, a directory, a refusal) takes the lookup below,
+    // and meets its answer there.
+    if (std::optional<std::string> path = own_bytes_path(full)) {
+      const HostResult<HostHandle> opened = files_.open(*path, HostOpen::Read, HostLinks::Refuse);
+      if (opened.ok()) {
+        keep_open(channel, name, std::move(*path), mode, owner, UniqueHandle(files_, opened.value));
+        return;
+      }
+    }
+  }
+  Target target = look_up(full, mode, owner);
   if (mode != OpenMode::Read) {
     refuse_change(target, owner, channel);
   }
-  UniqueHandle handle = open_target(target, mode, owner);
+  UniqueHandle handle = open_target(target, mode, owner, Fresh::Allowed);
+  if (handle.get() < 0) {
+    // Another program made a file of that name since the lookup: open what is there now, as
+    // if it had been there all along.
+    target = look_up(full, mode, owner);
+    refuse_change(target, owner, channel);
+    handle = open_target(target, mode, owner, Fresh::Refused);
+  }
+  keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle));
+}
+
+void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
+                             NameOwner owner, UniqueHandle handle) {
   const HostResult<EntryInfo> identity = files_.identify(handle.get());
   if (!identity.ok()) {
     throw host_failure(open_failure(mode, identity.error), identity.error);
@@ -164,7 +189,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   auto open = std::make_unique<Channel>();
   open->mode = mode;
   open->name = shown_name(name);
-  open->path = target.path;
+  open->path = std::move(path);
   open->identity = identity.value;
   open->linked_elsewhere = linked_elsewhere;
   if (mode == OpenMode::Write) {
@@ -196,17 +221,24 @@ void FileChannels::check_free(int channel) const {
   }
 }
 
-FileChannels::Target FileChannels::look_up(std::string_view name, OpenMode mode, NameOwner owner) {
-  const FullName full = apply_name_rules(name, NameUse::Open, files_);
+FileChannels::Target FileChannels::look_up(const FullName& full, OpenMode mode, NameOwner owner) {
   HostPath host = find_on_host(full, files_, &index_, owner);
   if (host.error != HostError::None) {
     throw host_failure(open_failure(mode, host.error), host.error);
+  }
+  EntryInfo info = info_of(host, mode);
+  return Target{std::move(host.path), info};
+}
+
+EntryInfo FileChannels::info_of(const HostPath& host, OpenMode mode) {
+  if (host.info) {
+    return *host.info;
   }
   const HostResult<EntryInfo> info = files_.stat(host.path);
   if (!info.ok()) {
     throw host_failure(open_failure(mode, info.error), info.error);
   }
-  return Target{std::move(host.path), info.value};
+  return info.value;
 }
 
 void FileChannels::refuse_change(const Target& target, NameOwner owner, int channel) {
@@ -218,17 +250,27 @@ void FileChannels::refuse_change(const Target& target, NameOwner owner, int chan
   }
 }
 
-UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, NameOwner owner) {
-  const HostOpen how = mode == OpenMode::Read    ? HostOpen::Read
+UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, NameOwner owner,
+                                       Fresh fresh) {
+  const bool missing = target.info.kind == EntryKind::Missing && !target.info.is_link;
+  // One of our own files that is not there yet is made as a new file, so that no lock test is
+  // needed and a file made by someone else meanwhile is never written over unseen.
+  const bool create =
+      fresh == Fresh::Allowed && missing && mode == OpenMode::Write && owner == NameOwner::Program;
+  const HostOpen how = create                    ? HostOpen::Create
+                       : mode == OpenMode::Read  ? HostOpen::Read
                        : mode == OpenMode::Write ? HostOpen::Write
                                                  : HostOpen::Append;
   const HostResult<HostHandle> opened = files_.open(
       target.path, how, owner == NameOwner::Program ? HostLinks::Refuse : HostLinks::Follow);
+  if (create && opened.error == HostError::Exists) {
+    return {};
+  }
   if (!opened.ok()) {
     throw host_failure(open_failure(mode, opened.error), opened.error);
   }
   UniqueHandle handle(files_, opened.value);
-  if (target.info.kind == EntryKind::Missing && !target.info.is_link) {
+  if (missing) {
     index_.note_created(files_, parent_path(target.path), std::string(base_name(target.path)));
   }
   return handle;
@@ -522,11 +564,7 @@ std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner
   if (!host.exists) {
     return std::nullopt;
   }
-  const HostResult<EntryInfo> info = files_.stat(host.path);
-  if (!info.ok()) {
-    throw host_failure(open_failure(OpenMode::Append, info.error), info.error);
-  }
-  return info.value;
+  return info_of(host, OpenMode::Append);
 }
 
 bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {

@@ -84,10 +84,18 @@ class FileChannels {
   };
   void open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner);
   void check_free(int channel) const;
-  Target look_up(std::string_view name, OpenMode mode, NameOwner owner);
+  // The open file becomes the channel's, once the tests on the open file itself have passed.
+  void keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
+                 NameOwner owner, UniqueHandle handle);
+  Target look_up(const FullName& full, OpenMode mode, NameOwner owner);
+  // What stands under the path the lookup found: its own answer when it looked, else a stat.
+  EntryInfo info_of(const HostPath& host, OpenMode mode);
   // Writing and appending: the refusals made before the file is touched at all.
   void refuse_change(const Target& target, NameOwner owner, int channel);
-  UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner);
+  // Whether a missing file of ours may be made as a new one (Allowed), or is opened to be made
+  // or kept (Refused: after a file was found made meanwhile). An empty handle: it was.
+  enum class Fresh { Allowed, Refused };
+  UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
   void write_line_here(int channel, std::string_view text);

@@ -113,6 +113,8 @@ struct Match {
   bool found = false;
   bool listed = true;
   HostError error = HostError::None;  // the stat of the exact bytes failed: nothing is known
+  // What stands under the entry, when the search itself looked (the exact bytes, or nothing).
+  std::optional<EntryInfo> info;
 };
 
 bool finds(std::string_view entry, const std::string& component, NameOwner owner) {
@@ -125,32 +127,37 @@ Match match_entry(const std::string& directory, const std::string& component, Fi
   // directory: a split into thousands of areas would otherwise list ever more entries per open.
   const HostResult<EntryInfo> exact = files.stat(join(directory, component));
   if (!exact.ok()) {
-    return {component, false, true, exact.error};
+    return {component, false, true, exact.error, {}};
   }
   if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
-    return {component, true, true};
+    return {component, true, true, HostError::None, exact.value};
   }
   if (index != nullptr) {
     DirectoryIndex::Found found = index->find(files, directory, component, owner);
-    return {std::move(found.entry), found.found, found.listed};
+    // Nothing found: the path is the component's own, and its stat has said what is there.
+    std::optional<EntryInfo> info;
+    if (!found.found && found.listed) {
+      info = exact.value;
+    }
+    return {std::move(found.entry), found.found, found.listed, HostError::None, info};
   }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   if (!listing.ok()) {
-    return {component, false, false};
+    return {component, false, false, HostError::None, {}};
   }
   std::optional<std::string> best;
   for (const std::string& entry : listing.value) {
     if (entry == component) {
-      return {entry, true, true};
+      return {entry, true, true, HostError::None, {}};
     }
     if (finds(entry, component, owner) && (!best || entry < *best)) {
       best = entry;
     }
   }
   if (best) {
-    return {*best, true, true};
+    return {*best, true, true, HostError::None, {}};
   }
-  return {component, false, true};
+  return {component, false, true, HostError::None, exact.value};
 }
 
 // Walks the first `count` components, each of which must be a directory. A failed stat on the
@@ -167,7 +174,7 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
     }
     Match match = match_entry(path, component.text, files, index, NameOwner::User);
     if (match.error != HostError::None) {
-      return {std::move(path), false, match.error};
+      return {std::move(path), false, match.error, {}};
     }
     if (!match.found && match.listed) {
       throw Failure(FailureNumber::PathNotFound);
@@ -175,14 +182,14 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
     std::string next = join(path, match.entry);
     const HostResult<EntryInfo> info = files.stat(next);
     if (!info.ok()) {
-      return {std::move(next), false, info.error};
+      return {std::move(next), false, info.error, {}};
     }
     if (info.value.kind != EntryKind::Directory) {
       throw Failure(FailureNumber::PathNotFound);
     }
     path = std::move(next);
   }
-  return {std::move(path), true};
+  return {std::move(path), true, HostError::None, {}};
 }
 
 }  // namespace
@@ -306,7 +313,7 @@ bool spells(std::string_view entry, std::string_view component) {
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,
                       NameOwner owner) {
   if (name.components.empty()) {
-    return {"/", true};
+    return {"/", true, HostError::None, {}};
   }
   HostPath directory = walk_directories(name, name.components.size() - 1, files, index);
   if (directory.error != HostError::None) {
@@ -316,18 +323,32 @@ HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* i
   if (last.exact) {
     std::string path = join(directory.path, last.text);
     const HostResult<EntryInfo> info = files.stat(path);
-    return {std::move(path), info.value.kind != EntryKind::Missing, info.error};
+    return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
   }
   Match match = match_entry(directory.path, last.text, files, index, owner);
   std::string path = join(directory.path, match.entry);
   if (match.error != HostError::None) {
-    return {std::move(path), false, match.error};
+    return {std::move(path), false, match.error, {}};
   }
   if (!match.listed) {
     const HostResult<EntryInfo> info = files.stat(path);
-    return {std::move(path), info.value.kind != EntryKind::Missing, info.error};
+    return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
   }
-  return {std::move(path), match.found};
+  return {std::move(path), match.found, HostError::None, std::move(match.info)};
+}
+
+std::optional<std::string> own_bytes_path(const FullName& name) {
+  if (name.components.empty()) {
+    return std::nullopt;
+  }
+  std::string path = "/";
+  for (std::size_t i = 0; i + 1 < name.components.size(); ++i) {
+    if (!name.components[i].exact) {
+      return std::nullopt;
+    }
+    path = join(path, name.components[i].text);
+  }
+  return join(path, name.components.back().text);
 }
 
 HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex* index,

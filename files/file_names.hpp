@@ -2,6 +2,7 @@
 // case-insensitive lookup that finds the host file a full name stands for.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ struct HostPath {
   // nothing is there: then nothing is known about the name, neither that it exists nor that it
   // does not, and the caller fails with this condition.
   HostError error = HostError::None;
+  // What a stat of `path` said during the lookup, when the lookup made one: the caller need not
+  // ask again. Nothing when the entry was found by reading the directory.
+  std::optional<EntryInfo> info;
 };
 
 // Walks the directories from "/" and matches each component; a missing or non-directory
@@ -60,6 +64,11 @@ struct HostPath {
 // `index`, when given, stands in for reading each directory on every call.
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr,
                       NameOwner owner = NameOwner::User);
+
+// The host path at which the name's own bytes stand, when every directory on the way is known
+// without asking (the current directory's own components): an entry there is what
+// find_on_host finds first. Nothing when a directory on the way must be looked up.
+std::optional<std::string> own_bytes_path(const FullName& name);
 
 struct HostMatches {
   std::vector<std::string> paths;

@@ -28,6 +28,7 @@ enum class HostError {
   NoMedium,        // ENOMEDIUM
   MediumType,      // EMEDIUMTYPE
   NoDevice,        // ENXIO, ENODEV
+  Exists,          // a file was to be made, and something stands under its name (EEXIST)
   Other,
 };
 
@@ -58,6 +59,9 @@ enum class HostOpen {
   // as it held is never emptied first: emptying a file costs the file system far more.
   Write,
   Append,  // created empty when missing, else kept; read and write, positioned at the start
+  // Made here, write only; HostError::Exists when anything stands under the name (a link to
+  // nothing too). No lock test: nobody else can have locked a file that did not exist.
+  Create,
 };
 
 enum class HostLinks { Follow, Refuse };

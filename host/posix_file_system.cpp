@@ -48,6 +48,8 @@ HostError host_error(int error, Doing doing, bool refusing_links = false) {
       return doing == Doing::Creating ? HostError::DirectoryFull : HostError::NoSpace;
     case EFBIG:
       return HostError::TooLarge;
+    case EEXIST:
+      return HostError::Exists;
     case EIO:
       return HostError::Io;
     case ENOMEDIUM:
@@ -198,6 +200,9 @@ class PosixFileSystem final : public FileSystem {
       case HostOpen::Append:
         flags |= O_RDWR | O_CREAT;
         break;
+      case HostOpen::Create:
+        flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
     }
     int fd = -1;
     do {
@@ -221,8 +226,10 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISDIR(st.st_mode)) {
       return fail(fd, HostError::IsDirectory);
     }
-    if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
-      return fail(fd, locked);
+    if (how != HostOpen::Create) {
+      if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
+        return fail(fd, locked);
+      }
     }
     // The caller asks what the file is and how long right after the open: that is known.
     opened_fd_ = fd;

@@ -100,12 +100,22 @@ with_eio() {
 }
 
 # Any one of the probe's looks at an empty listing, or one that begins with the end mark, fails:
-# the run fails there, and the listing stays as it was.
+# the run fails there, and the listing stays as it was. A clean run tells how many looks there
+# are; each of them fails in turn.
+make_listing() {
+  if [ "$1" = empty ]; then : >"$2"; else printf '\032rest\r\n' >"$2"; fi
+}
 for kind in empty mark; do
-  for when in 1 2 3 4 5 6 7 8; do
+  dir=$(new_case_dir)
+  make_listing "$kind" "$dir/LIST.LST"
+  (cd "$dir" && strace -f -o "$E2E_DIR/looks" -P "$dir/LIST.LST" -e trace=newfstatat,statx \
+    "$SNIPLIST_BIN" LIST.LST </dev/null >/dev/null 2>&1) || true
+  looks=$(grep -cE '(newfstatat|statx)\(' "$E2E_DIR/looks" || true)
+  check "a $kind listing is looked at ($looks times)" test "$looks" -ge 2
+  for when in $(seq 1 "$looks"); do
     label="failed stat $when, $kind listing"
     dir=$(new_case_dir)
-    if [ "$kind" = empty ]; then : >"$dir/LIST.LST"; else printf '\032rest\r\n' >"$dir/LIST.LST"; fi
+    make_listing "$kind" "$dir/LIST.LST"
     cp "$dir/LIST.LST" "$E2E_DIR/list.orig"
     status=0
     (cd "$dir" && with_eio "$dir/LIST.LST" "$when" "$SNIPLIST_BIN" LIST.LST </dev/null \

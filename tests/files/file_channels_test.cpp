@@ -621,3 +621,113 @@ TEST(FileChannelsStepTest, FailuresNameTheCallingStep) {
 
 }  // namespace
 }  // namespace sniplist
+
+namespace sniplist {
+namespace {
+
+// Another program makes a file under the name between the lookup, which found nothing, and the
+// open: that file is judged as if it had been there all along, and never written over unseen.
+class MadeAtTheOpen final : public ForwardingFileSystem {
+ public:
+  enum class What { Writable, ReadOnly, HardLink };
+  MadeAtTheOpen(FakeFileSystem& fake, What what)
+      : ForwardingFileSystem(fake), fake_(fake), what_(what) {}
+
+  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
+    if (path == "/run/AREA1.TXT" && !made_) {
+      made_ = true;
+      if (what_ == What::HardLink) {
+        fake_.add_file("/run/theirs", "their bytes");
+        fake_.add_hard_link(path, "/run/theirs");
+      } else {
+        fake_.add_file(path, "their bytes", what_ == What::Writable);
+      }
+    }
+    return ForwardingFileSystem::open(path, how, links);
+  }
+
+ private:
+  FakeFileSystem& fake_;
+  What what_;
+  bool made_ = false;
+};
+
+TEST(FileMadeMeanwhileTest, IsJudgedAsIfItHadBeenThere) {
+  using What = MadeAtTheOpen::What;
+  const struct {
+    const char* label;
+    What what;
+    const char* failure;
+    const char* bytes;
+  } cases[] = {
+      {"a writable file is written as one found there", What::Writable, "", "mine\r\n"},
+      {"a read-only file is refused", What::ReadOnly, "Path/File access error", "their bytes"},
+      {"a file with another name is refused", What::HardLink, "Path/File access error",
+       "their bytes"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FakeFileSystem fake;
+    fake.add_directory("/run");
+    fake.set_current_directory("/run");
+    MadeAtTheOpen files(fake, row.what);
+    FileChannels channels(files);
+    const std::string failure = failure_of([&] {
+      channels.open("AREA1.TXT", 1, OpenMode::Write);
+      channels.write_line(1, "mine");
+      channels.close(1);
+    });
+    EXPECT_EQ(failure, row.failure);
+    EXPECT_EQ(fake.bytes("/run/AREA1.TXT"), row.bytes);
+    EXPECT_EQ(fake.open_handles(), 0);
+  }
+}
+
+// A file of ours is read under its own bytes without a lookup; whatever else stands there, or
+// nothing, gets the lookup's answer: another spelling is found, a link or a directory refused.
+TEST(OwnFileReadTest, OtherwiseTheLookupAnswers) {
+  const struct {
+    const char* label;
+    void (*set_up)(FakeFileSystem&);
+    const char* failure;
+    const char* bytes;
+  } cases[] = {
+      {"its own bytes", [](FakeFileSystem& f) { f.add_file("/run/TEMP.$$$", " 1 \r\n"); }, "",
+       " 1 \r\n"},
+      {"another spelling", [](FakeFileSystem& f) { f.add_file("/run/temp.$$$", " 2 \r\n"); }, "",
+       " 2 \r\n"},
+      {"a link",
+       [](FakeFileSystem& f) {
+         f.add_file("/run/target", "secret");
+         f.add_link("/run/TEMP.$$$", "/run/target");
+       },
+       "Path/File access error", ""},
+      {"a directory", [](FakeFileSystem& f) { f.add_directory("/run/TEMP.$$$"); },
+       "Path/File access error", ""},
+      {"nothing", [](FakeFileSystem&) {}, "File not found", ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FakeFileSystem files;
+    files.add_directory("/run");
+    files.set_current_directory("/run");
+    row.set_up(files);
+    FileChannels channels(files);
+    std::string bytes;
+    const std::string failure = failure_of([&] {
+      channels.open("TEMP.$$$", 1, OpenMode::Read);
+      ReadChannel& reader = channels.reader(1);
+      while (reader.fill()) {
+        bytes += reader.buffered();
+        reader.consume(reader.buffered().size());
+      }
+      channels.close(1);
+    });
+    EXPECT_EQ(failure, row.failure);
+    EXPECT_EQ(bytes, row.bytes);
+    EXPECT_EQ(files.open_handles(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace sniplist

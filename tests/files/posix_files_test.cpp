@@ -357,6 +357,15 @@ TEST_F(PosixFilesTest, HostErrorsOfTheFileSystem) {
             HostError::NoDirectory);
   EXPECT_EQ(files_->open(here + "/sub", HostOpen::Read, HostLinks::Follow).error,
             HostError::IsDirectory);
+  // A file to be made new: anything under the name, a link to nothing too, stops it.
+  fs::create_symlink("nowhere", "dangling");
+  for (const char* taken : {"plain", "sub", "dangling"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(files_->open(here + "/" + taken, HostOpen::Create, HostLinks::Refuse).error,
+              HostError::Exists);
+  }
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(read_file("plain"), "abc");
   EXPECT_EQ(files_->list_directory(here + "/nodir").error, HostError::NoDirectory);
   EXPECT_EQ(files_->remove(here + "/none"), HostError::NotFound);
   EXPECT_EQ(files_->stat(here + "/sub").value.kind, EntryKind::Directory);

@@ -17,6 +17,8 @@ const char* how_text(HostOpen how) {
       return "write";
     case HostOpen::Append:
       return "append";
+    case HostOpen::Create:
+      return "create";
   }
   return "?";
 }
@@ -174,6 +176,9 @@ HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen ho
   const std::uint64_t own = find(path, false);
   if (own != 0 && nodes_.at(own).kind == Kind::Link && links == HostLinks::Refuse) {
     return {-1, HostError::IsLink};
+  }
+  if (how == HostOpen::Create && own != 0) {
+    return {-1, HostError::Exists};
   }
   std::uint64_t inode = find(path);
   if (inode == 0) {
