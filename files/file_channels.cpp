@@ -210,6 +210,7 @@ void FileChannels::keep_open(int channel, std::string_view name, std::string pat
   }
   open->handle = std::move(handle);
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
+  highest_used_ = std::max(highest_used_, channel);
 }
 
 void FileChannels::check_free(int channel) const {
@@ -473,7 +474,7 @@ bool FileChannels::is_open(int channel) const {
 
 void FileChannels::check_not_open_elsewhere(const std::string& path, const EntryInfo& info,
                                             int except) {
-  for (int channel = 1; channel <= kChannels; ++channel) {
+  for (int channel = 1; channel <= highest_used_; ++channel) {
     const auto& open = channels_[static_cast<std::size_t>(channel)];
     if (channel == except || !open) {
       continue;

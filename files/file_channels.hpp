@@ -109,6 +109,8 @@ class FileChannels {
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
+  // No channel above this one has been opened: the searches of the open channels stop there.
+  int highest_used_ = 0;
 };
 
 }  // namespace sniplist

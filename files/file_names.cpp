@@ -105,6 +105,31 @@ std::string join(const std::string& directory, const std::string& entry) {
   return (directory == "/" ? std::string() : directory) + "/" + entry;
 }
 
+// join, in place.
+void append_component(std::string& path, const std::string& entry) {
+  if (path != "/") {
+    path += '/';
+  }
+  path += entry;
+}
+
+// The current directory as name components, kept for as long as it stays the same path: every
+// open of a split asks, with the same answer.
+const std::vector<NameComponent>& current_components(const std::string& current) {
+  thread_local std::string known;
+  thread_local std::vector<NameComponent> components;
+  if (known != current || components.empty()) {
+    components.clear();
+    for (std::string_view part : split(current)) {
+      if (!part.empty()) {
+        components.push_back({std::string(part), true});
+      }
+    }
+    known = current;
+  }
+  return components;
+}
+
 // The entry of `directory` that `component` names: the one with exactly its bytes, else the
 // first in byte order that `owner` lets it find. Nothing when none matches; the component's own
 // bytes when the directory cannot be listed (a search-only directory).
@@ -169,7 +194,7 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
     const NameComponent& component = name.components[i];
     if (component.exact) {
       // Part of the current directory, which exists: no need to ask again on every open.
-      path = join(path, component.text);
+      append_component(path, component.text);
       continue;
     }
     Match match = match_entry(path, component.text, files, index, NameOwner::User);
@@ -251,11 +276,7 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
       throw Failure(FailureNumber::DeviceUnavailable);
     }
     // The host's own directory names are taken as they stand, whatever bytes they hold.
-    for (std::string_view part : split(*current)) {
-      if (!part.empty()) {
-        full.components.push_back({std::string(part), true});
-      }
-    }
+    full.components = current_components(*current);
   }
 
   // Everything from here on judges the name as given, never the host's current directory.
@@ -346,7 +367,7 @@ std::optional<std::string> own_bytes_path(const FullName& name) {
     if (!name.components[i].exact) {
       return std::nullopt;
     }
-    path = join(path, name.components[i].text);
+    append_component(path, name.components[i].text);
   }
   return join(path, name.components.back().text);
 }

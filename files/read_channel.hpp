@@ -3,12 +3,36 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/file_system.hpp"
 
 namespace sniplist {
+
+// Makes room without zeroing it first: every byte of a buffer is written by a read before it
+// is looked at, and the scratch file is opened and read once per area.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 class ReadChannel {
  public:
@@ -29,7 +53,7 @@ class ReadChannel {
  private:
   FileSystem& files_;
   HostHandle handle_;
-  std::vector<char> buffer_;
+  std::vector<char, UninitializedAllocator<char>> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool physical_end_ = false;
