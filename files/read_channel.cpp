@@ -13,6 +13,7 @@ namespace {
 // Room for a whole block after a line of up to 32 KiB that is still being read.
 constexpr std::size_t kFirstBlockSize = 4096;
 constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
+constexpr std::size_t kLineSize = 64;
 
 // A read refused for any reason but the medium's is an access refusal.
 FailureNumber read_failure(HostError error) {
@@ -37,13 +38,16 @@ bool ReadChannel::fill() {
   // first read that fills it shows a large file, which is then read in whole blocks.
   const std::size_t block = small_ ? kFirstBlockSize : kBlockSize;
   if (buffer_.size() - end_ < block) {
-    // Move what is still unread to the front, so that one line stays in one piece.
+    // Move what is still unread to the front, so that one line stays in one piece. The read
+    // goes to the start of a cache line: copying from the kernel into memory that starts
+    // elsewhere in one took up to twice as long on the machines measured.
     const std::size_t unread = end_ - begin_;
-    if (begin_ > 0 && unread > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
+    const std::size_t lead = (kLineSize - unread % kLineSize) % kLineSize;
+    if (begin_ != lead && unread > 0) {
+      std::memmove(buffer_.data() + lead, buffer_.data() + begin_, unread);
     }
-    begin_ = 0;
-    end_ = unread;
+    begin_ = lead;
+    end_ = lead + unread;
     if (buffer_.size() - end_ < block) {
       buffer_.resize(std::max(end_ + block, small_ ? block : kInitialCapacity));
     }

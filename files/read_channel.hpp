@@ -13,17 +13,19 @@
 
 namespace sniplist {
 
-// Makes room without zeroing it first: every byte of a buffer is written by a read before it
-// is looked at, and the scratch file is opened and read once per area.
+// Makes room without zeroing it first (every byte of a buffer is written by a read before it is
+// looked at, and the scratch file is opened and read once per area), on a cache line of its own.
 template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
+struct ReadBufferAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  ReadBufferAllocator() = default;
   template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <typename U>
-  explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  explicit ReadBufferAllocator(const ReadBufferAllocator<U>&) noexcept {}
+  T* allocate(std::size_t count) {
+    return static_cast<T*>(::operator new(count * sizeof(T), kAlignment));
+  }
+  void deallocate(T* at, std::size_t) noexcept { ::operator delete(at, kAlignment); }
   template <typename U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;
@@ -31,6 +33,10 @@ struct UninitializedAllocator : std::allocator<T> {
   template <typename U, typename... Args>
   void construct(U* at, Args&&... args) {
     ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ReadBufferAllocator<U>&) const noexcept {
+    return true;
   }
 };
 
@@ -53,7 +59,7 @@ class ReadChannel {
  private:
   FileSystem& files_;
   HostHandle handle_;
-  std::vector<char, UninitializedAllocator<char>> buffer_;
+  std::vector<char, ReadBufferAllocator<char>> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool physical_end_ = false;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
 #include "tests/support/fake_file_system.hpp"
+#include "tests/support/forwarding_file_system.hpp"
 
 namespace sniplist {
 namespace {
@@ -42,6 +45,34 @@ TEST_F(ReadChannelTest, ReadsEveryByteInOrder) {
   seen += channel.buffered();
   EXPECT_EQ(seen, bytes);
   EXPECT_FALSE(channel.fill());
+}
+
+// Where each read was asked to put its bytes.
+class ReadPlaces final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override {
+    places.push_back(reinterpret_cast<std::uintptr_t>(into.data()));
+    return ForwardingFileSystem::read(handle, into);
+  }
+  std::vector<std::uintptr_t> places;
+};
+
+// Whatever is left unread when a block ends (a line crossing it), the next read goes to the
+// start of a cache line: the kernel copies into such memory much faster.
+TEST_F(ReadChannelTest, ReadsLandOnCacheLines) {
+  files_.add_file("/f", pattern_bytes(6 * ReadChannel::kBlockSize));
+  ReadPlaces places(files_);
+  ReadChannel channel(places, files_.open("/f", HostOpen::Read, HostLinks::Follow).value);
+  for (std::size_t keep : {0U, 1U, 37U, 63U, 64U, 1000U, 32767U}) {
+    SCOPED_TRACE(keep);
+    ASSERT_TRUE(channel.fill());
+    channel.consume(channel.buffered().size() - std::min(keep, channel.buffered().size()));
+  }
+  ASSERT_GE(places.places.size(), 7U);
+  for (std::uintptr_t place : places.places) {
+    EXPECT_EQ(place % 64, 0U);
+  }
 }
 
 TEST_F(ReadChannelTest, UnconsumedLineStaysContiguousAcrossFills) {
