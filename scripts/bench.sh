@@ -137,6 +137,12 @@ run_stream() { "$SNIPLIST_BIN" "$1" </dev/null >screen.out; }
 run_display() {
   TERM=xterm LC_ALL=C.UTF-8 script -qfc "$(display_command "$1")" /dev/null </dev/null >/dev/null
 }
+# Stream mode started the same way as display mode, under `script` with its pseudo-terminal,
+# but with standard output a file: the baseline that makes the two modes' own costs comparable,
+# since `script` itself takes a fixed time to start and end.
+run_streampty() {
+  script -qfc "$(display_command "$1") >screen.out" /dev/null </dev/null >/dev/null
+}
 run_csplit() { csplit -s -z -n 5 -f AREA "$1" '/^----------/' '{*}'; }
 run_mawk() { mawk "$awk_split" "$1"; }
 run_gawk() { gawk "$awk_split" "$1"; }
@@ -147,7 +153,7 @@ area_file_count() { find "$1" -maxdepth 1 -name 'AREA*' | wc -l; }
 check() {
   local command=$1 name=$2 dir=$3 want
   case $command in
-    stream | display)
+    stream | display | streampty)
       if ! python3 "$root/bench/reference_split.py" --expect "${listing_expect[$name]}" \
           --check "$dir" "${listing_path[$name]}"; then
         echo "WRONG: sniplist $command on $name" >&2
@@ -198,7 +204,7 @@ peak_memory() {
 
 commands_big=(cat stream)
 commands_many=(stream csplit)
-have script && commands_big+=(display) && commands_many+=(display)
+have script && commands_big+=(display) && commands_many+=(display streampty)
 have csplit && commands_big+=(csplit)
 have mawk && commands_big+=(mawk) && commands_many+=(mawk)
 have gawk && commands_big+=(gawk) && commands_many+=(gawk)
@@ -277,6 +283,7 @@ rows = [
     (f"gawk, {big}", "gawk-big"),
     (f"sniplist stream mode, {many} areas", "stream-many"),
     (f"sniplist display mode, {many} areas", "display-many"),
+    (f"sniplist stream mode under script, {many} areas", "streampty-many"),
     (f"GNU csplit, {many} areas", "csplit-many"),
     (f"mawk, {many} areas", "mawk-many"),
     (f"gawk, {many} areas", "gawk-many"),
@@ -309,16 +316,20 @@ def ratio(label, top, bottom, limit, at_most=True, scale=1.0):
 print("Ratios")
 ratio(f"stream / cat, {big}", "stream-big", "cat-big", 1.0)
 ratio(f"stream / csplit, {many} areas", "stream-many", "csplit-many", 1.3)
-ratio(f"display / stream, {many} areas", "display-many", "stream-many", 1.0)
+# Both under `script`, so that its start-up, the same for both, is not charged to display mode.
+ratio(f"display / stream, both under script, {many} areas", "display-many", "streampty-many", 1.0)
 ratio(f"0x00 in every line / clean, {mid}", "stream-nul", "stream-clean", 1.5)
 ratio(f"LFs inside lines / clean, {mid}", "stream-lf", "stream-clean", 1.5)
 # Linear: the time per area stays what it is for a tenth of the areas.
 ratio(f"per area, {huge} / {many} areas", "stream-huge", "stream-many", 1.25,
       scale=int(huge.replace(",", "")) / int(many.replace(",", "")))
 print("For comparison (no target)")
-a, b = median("display-big"), median("stream-big")
-if a is not None and b is not None:
-    print(f"  {f'display / stream, {big}, 99 areas':<50} {a / b:8.2f}x")
+for label, top, bottom in ((f"display / stream, {big}, 99 areas", "display-big", "stream-big"),
+                           (f"display under script / stream, {many} areas", "display-many",
+                            "stream-many")):
+    a, b = median(top), median(bottom)
+    if a is not None and b is not None:
+        print(f"  {label:<50} {a / b:8.2f}x")
 for peer in ("csplit", "mawk", "gawk"):
     a, b = median(f"{peer}-big"), median("stream-big")
     if a is not None:
