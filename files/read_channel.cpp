@@ -22,7 +22,30 @@ FailureNumber read_failure(HostError error) {
 
 }  // namespace
 
+// Bytes of an unfinished line carried over in front of the next block read ahead: more than the
+// longest line the text rules allow, so the carrying nearly always is a small copy.
+constexpr std::size_t kHeadroom = 64 * 1024;
+
 ReadChannel::ReadChannel(FileSystem& files, HostHandle handle) : files_(files), handle_(handle) {}
+
+ReadChannel::~ReadChannel() = default;
+
+ReadChannel::ReadChannel(ReadChannel&& other) noexcept
+    : end_of_data(other.end_of_data),
+      files_(other.files_),
+      handle_(other.handle_),
+      buffer_(std::move(other.buffer_)),
+      data_(other.data_),
+      ahead_(std::move(other.ahead_)),
+      in_block_(other.in_block_),
+      begin_(other.begin_),
+      end_(other.end_),
+      physical_end_(other.physical_end_),
+      small_(other.small_) {
+  if (!in_block_) {
+    data_ = buffer_.data();
+  }
+}
 
 bool ReadChannel::fill() {
   // A stop request is seen here too, so that no line, however long, and no endless device
@@ -30,6 +53,9 @@ bool ReadChannel::fill() {
   check_stop_request();
   if (physical_end_) {
     return false;
+  }
+  if (ahead_) {
+    return fill_from_ahead();
   }
   if (begin_ == end_) {
     begin_ = end_ = 0;
@@ -52,6 +78,7 @@ bool ReadChannel::fill() {
       buffer_.resize(std::max(end_ + block, small_ ? block : kInitialCapacity));
     }
   }
+  data_ = buffer_.data();
   const HostResult<std::size_t> got =
       files_.read(handle_, std::span<char>(buffer_.data() + end_, block));
   if (!got.ok()) {
@@ -64,6 +91,64 @@ bool ReadChannel::fill() {
   }
   end_ += got.value;
   small_ = small_ && got.value < block;
+  if (!small_) {
+    start_reading_ahead();
+  }
+  return true;
+}
+
+void ReadChannel::start_reading_ahead() {
+  if (!files_.reads_alongside()) {
+    return;
+  }
+  // Only a regular file: reading ahead from a pipe or a terminal would take bytes from it that
+  // the pass may never come to.
+  const HostResult<EntryInfo> info = files_.identify(handle_);
+  if (info.ok() && info.value.kind == EntryKind::Regular) {
+    ahead_ = std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom);
+  }
+}
+
+bool ReadChannel::fill_from_ahead() {
+  const char* const unread_from = data_ + begin_;
+  const std::size_t unread = end_ - begin_;
+  const ReadAhead::Block next = ahead_->take();
+  if (next.error != HostError::None) {
+    check_stop_request();  // the read was given up for a stop request
+    throw host_failure(read_failure(next.error), next.error);
+  }
+  if (next.size == 0) {
+    physical_end_ = true;
+    return false;
+  }
+  if (unread <= kHeadroom) {
+    // The unread bytes go in front of the new block, so that one line stays in one piece.
+    char* const to = next.data - unread;
+    std::memcpy(to, unread_from, unread);
+    if (in_block_) {
+      ahead_->give_back();  // the block they came from
+    }
+    data_ = to;
+    in_block_ = true;
+  } else {
+    // A long unfinished line: it and the new block are gathered in the channel's own buffer.
+    if (in_block_) {
+      buffer_.resize(std::max(buffer_.size(), unread + next.size));
+      std::memcpy(buffer_.data(), unread_from, unread);
+    } else {
+      std::memmove(buffer_.data(), unread_from, unread);
+      buffer_.resize(std::max(buffer_.size(), unread + next.size));
+    }
+    std::memcpy(buffer_.data() + unread, next.data, next.size);
+    if (in_block_) {
+      ahead_->give_back();
+    }
+    ahead_->give_back();
+    data_ = buffer_.data();
+    in_block_ = false;
+  }
+  begin_ = 0;
+  end_ = unread + next.size;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/read_ahead.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -45,9 +46,12 @@ class ReadChannel {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   ReadChannel(FileSystem& files, HostHandle handle);
+  ~ReadChannel();
+  ReadChannel(ReadChannel&&) noexcept;
+  ReadChannel& operator=(ReadChannel&&) = delete;
 
   // Bytes read from the file and not yet consumed; valid until the next fill() or consume().
-  std::string_view buffered() const { return {buffer_.data() + begin_, end_ - begin_}; }
+  std::string_view buffered() const { return {data_ + begin_, end_ - begin_}; }
   void consume(std::size_t count) { begin_ += count; }
   // Reads the next block after the unconsumed bytes (which stay in order, possibly moved).
   // Returns false when the file has no more bytes. A read error throws its Failure.
@@ -57,9 +61,17 @@ class ReadChannel {
   bool end_of_data = false;
 
  private:
+  bool fill_from_ahead();
+  // After the first whole block of a large regular file: the rest is read ahead.
+  void start_reading_ahead();
+
   FileSystem& files_;
   HostHandle handle_;
   std::vector<char, ReadBufferAllocator<char>> buffer_;
+  // Where buffered() starts counting: the buffer, or a block of the read-ahead.
+  const char* data_ = nullptr;
+  std::unique_ptr<ReadAhead> ahead_;
+  bool in_block_ = false;  // data_ lies in a block taken from ahead_
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool physical_end_ = false;

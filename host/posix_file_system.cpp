@@ -316,6 +316,9 @@ class PosixFileSystem final : public FileSystem {
     return HostError::None;
   }
 
+  // read() touches nothing the other calls keep.
+  bool reads_alongside() const override { return true; }
+
   HostError remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) {
       return host_error(errno, Doing::Other);

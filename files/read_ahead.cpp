@@ -1,0 +1,96 @@
+#include "files/read_ahead.hpp"
+
+#include <cstdint>
+#include <new>
+#include <span>
+
+#include "host/quiet_thread.hpp"
+
+namespace sniplist {
+namespace {
+
+// Blocks start on a cache line: the kernel copies into such memory much faster.
+constexpr std::size_t kLineSize = 64;
+
+char* aligned(char* memory) {
+  const auto at = reinterpret_cast<std::uintptr_t>(memory);
+  return memory + (kLineSize - at % kLineSize) % kLineSize;
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(FileSystem& files, HostHandle handle, std::size_t block, std::size_t headroom)
+    : files_(files),
+      handle_(handle),
+      block_size_(block),
+      headroom_((headroom + kLineSize - 1) / kLineSize * kLineSize),
+      slots_(kSlots) {
+  for (Slot& slot : slots_) {
+    slot.memory = std::make_unique_for_overwrite<char[]>(headroom_ + block_size_ + kLineSize);
+    slot.block.data = aligned(slot.memory.get()) + headroom_;
+  }
+  reader_ = start_quiet_thread([this] { read_all(); });
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  reader_.join();
+}
+
+void ReadAhead::read_all() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock,
+                  [this] { return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots; });
+    if (stopping_) {
+      return;
+    }
+    Slot& slot = slots_[next_to_fill_ % kSlots];
+    lock.unlock();
+    const HostResult<std::size_t> got =
+        files_.read(handle_, std::span<char>(slot.block.data, block_size_));
+    lock.lock();
+    slot.block.size = got.value;
+    slot.block.error = got.error;
+    slot.filled = true;
+    ++next_to_fill_;
+    if (!got.ok() || got.value == 0) {
+      // Nothing follows an error or the end.
+      finished_ = true;
+      last_ = slot.block;
+      changed_.notify_all();
+      return;
+    }
+    changed_.notify_all();
+  }
+}
+
+ReadAhead::Block ReadAhead::take() {
+  std::unique_lock lock(mutex_);
+  if (next_to_take_ == next_to_fill_ && finished_) {
+    return last_;
+  }
+  Slot& slot = slots_[next_to_take_ % kSlots];
+  changed_.wait(lock, [&] { return slot.filled; });
+  ++next_to_take_;
+  ++held_;
+  return slot.block;
+}
+
+void ReadAhead::give_back() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (held_ == 0) {
+      return;
+    }
+    slots_[(next_to_take_ - held_) % kSlots].filled = false;
+    --held_;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace sniplist

@@ -1,0 +1,66 @@
+// Reads a large regular file ahead of its reader, on a helper thread, into a ring of blocks:
+// the reading side copies the next block out of the kernel while the pass still scans and
+// writes the one before. Whatever a read answers (bytes, the end, an error) is handed over in
+// order and acted on only when the pass takes that block, so a read error met ahead is raised
+// where the pass would have met it.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+class ReadAhead {
+ public:
+  static constexpr std::size_t kSlots = 6;
+
+  // Reads `block` bytes at a time from where the handle stands. Each block has `headroom`
+  // bytes before its data, for the taker to put what it had not consumed of the block before.
+  ReadAhead(FileSystem& files, HostHandle handle, std::size_t block, std::size_t headroom);
+  // Stops the reading and waits for it: the handle may be closed once this returns.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  struct Block {
+    char* data = nullptr;  // `headroom` writable bytes lie before it
+    std::size_t size = 0;  // 0 with error None: the end of the file
+    HostError error = HostError::None;
+  };
+  // The next block in file order, waiting for it if need be. After the end or an error, that
+  // same answer again. A block taken stays the caller's until it is given back.
+  Block take();
+  // Gives back the oldest block taken and not yet given back, to be read into again.
+  void give_back();
+
+ private:
+  struct Slot {
+    std::unique_ptr<char[]> memory;
+    Block block;
+    bool filled = false;
+  };
+  void read_all();
+
+  FileSystem& files_;
+  HostHandle handle_;
+  std::size_t block_size_;
+  std::size_t headroom_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_to_take_ = 0;  // counts blocks, slot = count % kSlots
+  std::size_t next_to_fill_ = 0;
+  std::size_t held_ = 0;  // taken and not given back
+  bool stopping_ = false;
+  bool finished_ = false;  // the end or an error was read: nothing more will be
+  Block last_;             // that answer
+  std::thread reader_;
+};
+
+}  // namespace sniplist

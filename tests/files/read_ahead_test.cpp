@@ -1,0 +1,148 @@
+// Reading ahead on real files: the channel's bytes stay exactly the file's, in order, however
+// they are consumed, and a read error met ahead is raised only where the reading reaches it.
+#include "files/read_ahead.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "failure/failure.hpp"
+#include "failure/failure_texts.hpp"
+#include "files/read_channel.hpp"
+#include "host/posix_host.hpp"
+#include "tests/support/forwarding_file_system.hpp"
+
+namespace sniplist {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7919U) % 251U);
+  }
+  return bytes;
+}
+
+// The nth read and every one after it fail with Io; the others go to the real file system.
+// Reads come from the helper thread, so the count is atomic.
+class FailingReads final : public ForwardingFileSystem {
+ public:
+  FailingReads(FileSystem& target, int failing) : ForwardingFileSystem(target), failing_(failing) {}
+  HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override {
+    if (++reads_ >= failing_) {
+      return {0, HostError::Io};
+    }
+    return ForwardingFileSystem::read(handle, into);
+  }
+
+ private:
+  int failing_;
+  std::atomic<int> reads_{0};
+};
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  ReadAheadTest() {
+    std::string pattern = (fs::temp_directory_path() / "sniplist-ahead-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      throw std::runtime_error("mkstemp failed");
+    }
+    ::close(fd);
+    path_ = pattern;
+  }
+  ~ReadAheadTest() override {
+    if (handle_ >= 0) {
+      files_->close(handle_);
+    }
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+
+  void write(const std::string& bytes) {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  HostHandle open() {
+    handle_ = files_->open(path_, HostOpen::Read, HostLinks::Follow).value;
+    return handle_;
+  }
+
+  std::unique_ptr<FileSystem> files_ = make_posix_file_system();
+  std::string path_;
+  HostHandle handle_ = -1;
+};
+
+// Consumed in odd steps, and at times all but a long unfinished line (longer than the room
+// kept in front of each block, too), the bytes come out as the file holds them.
+TEST_F(ReadAheadTest, ChannelGivesTheFileInOrder) {
+  const std::string bytes = pattern_bytes(40 * ReadChannel::kBlockSize + 12345);
+  write(bytes);
+  for (std::size_t keep : {0U, 999U, 40000U, 100000U}) {
+    SCOPED_TRACE(keep);
+    ReadChannel channel(*files_, open());
+    std::string seen;
+    while (channel.fill()) {
+      while (channel.buffered().size() > keep + 1000) {
+        seen += channel.buffered().substr(0, 997);
+        channel.consume(997);
+      }
+    }
+    seen += channel.buffered();
+    EXPECT_EQ(seen.size(), bytes.size());
+    EXPECT_TRUE(seen == bytes);
+    EXPECT_FALSE(channel.fill());
+    files_->close(handle_);
+    handle_ = -1;
+  }
+}
+
+TEST_F(ReadAheadTest, ReadErrorIsRaisedWhereTheReadingReachesIt) {
+  write(pattern_bytes(30 * ReadChannel::kBlockSize));
+  FailingReads failing(*files_, 5);
+  ReadChannel channel(failing, open());
+  std::size_t seen = 0;
+  std::string failure;
+  try {
+    while (channel.fill()) {
+      seen += channel.buffered().size();
+      channel.consume(channel.buffered().size());
+    }
+  } catch (const Failure& raised) {
+    failure = std::string(failure_text(raised.number()));
+  }
+  EXPECT_EQ(failure, "Device I/O error");
+  // The first read is a small one, then three whole blocks: what came before the failing read.
+  EXPECT_EQ(seen, 4096 + 3 * ReadChannel::kBlockSize);
+}
+
+TEST_F(ReadAheadTest, BlocksComeInFileOrderAndTheEndRepeats) {
+  const std::string bytes = pattern_bytes(20 * 1000 + 7);
+  write(bytes);
+  ReadAhead ahead(*files_, open(), 1000, 64);
+  std::string seen;
+  for (;;) {
+    const ReadAhead::Block block = ahead.take();
+    ASSERT_EQ(block.error, HostError::None);
+    if (block.size == 0) {
+      break;
+    }
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data) % 64, 0U);
+    seen.append(block.data, block.size);
+    ahead.give_back();
+  }
+  EXPECT_TRUE(seen == bytes);
+  EXPECT_EQ(ahead.take().size, 0U);
+}
+
+}  // namespace
+}  // namespace sniplist
