@@ -119,6 +119,11 @@ int run_program(Host& host, std::string_view input_name) {
     return kExitNotSplit;  // only where the signal did not end the process
   }
   if (failure) {
+    // A write made behind the pass that failed came before whatever failed since: it is the
+    // failure the run ends with.
+    if (std::optional<Failure> earlier = channels.written_out()) {
+      failure = *earlier;
+    }
     // The report goes past the console, under the picture as it stands now.
     console.settle();
     termination.report(*failure);

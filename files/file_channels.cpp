@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
 #include "files/medium_failure.hpp"
+#include "files/write_behind.hpp"
 
 namespace sniplist {
 namespace {
@@ -139,6 +141,7 @@ FileChannels::~FileChannels() {
 
 void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameOwner owner,
                         CallSite site) {
+  settle_writes();
   as_step(site, [&] { on_file(name, [&] { open_here(name, channel, mode, owner); }); });
 }
 
@@ -312,10 +315,13 @@ FileChannels::Channel& FileChannels::open_channel(int channel) {
 }
 
 void FileChannels::write_line(int channel, std::string_view text, CallSite site) {
-  as_step(site, [&] { write_line_here(channel, text); });
+  if (channel != behind_channel_) {
+    settle_writes();
+  }
+  as_step(site, [&] { write_line_here(channel, text, site); });
 }
 
-void FileChannels::write_line_here(int channel, std::string_view text) {
+void FileChannels::write_line_here(int channel, std::string_view text, CallSite site) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
@@ -330,7 +336,9 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
         spare_buffer_.empty() ? std::vector<char>(kWriteBufferSize) : std::move(spare_buffer_);
     spare_buffer_.clear();
   }
-  if (text.size() >= kDirectWriteSize) {
+  // A file written through whole buffers is written behind: every byte goes through them.
+  const bool behind = open.mode == OpenMode::Write && files_.io_alongside();
+  if (text.size() >= kDirectWriteSize && !behind) {
     // A long text (the splitter hands over whole runs of lines) goes to the file straight from
     // the caller's memory after what is buffered: one copy less. Tested first: a long
     // text that would still fit into the buffer must not be copied there.
@@ -354,7 +362,11 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
   for (std::string_view piece : pieces) {
     while (!piece.empty()) {
       if (open.used == open.buffer.size()) {
-        flush(channel, open);
+        if (behind) {
+          hand_over(channel, open, site);
+        } else {
+          flush(channel, open);
+        }
       }
       const std::size_t take = std::min(piece.size(), open.buffer.size() - open.used);
       std::memcpy(open.buffer.data() + open.used, piece.data(), take);
@@ -364,11 +376,53 @@ void FileChannels::write_line_here(int channel, std::string_view text) {
   }
 }
 
+void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
+  if (!behind_) {
+    behind_ = std::make_unique<WriteBehind>(files_);
+  }
+  behind_channel_ = channel;
+  open.buffer = behind_->hand_over(open.handle.get(), std::move(open.buffer), open.used, site);
+  open.used = 0;
+}
+
+void FileChannels::settle_writes() {
+  if (behind_channel_ == 0) {
+    return;
+  }
+  const int channel = std::exchange(behind_channel_, 0);
+  const WriteBehind::Outcome outcome = behind_->settle();
+  Channel& open = *channels_[static_cast<std::size_t>(channel)];
+  open.written += outcome.stored;
+  if (!outcome.failed) {
+    return;
+  }
+  // As a write made at once would have failed: the file keeps what the medium took, the
+  // channel is given up, and the step that handed the bytes over fails.
+  const HostHandle handle = open.handle.release();
+  if (open.cut_from > open.written) {
+    files_.truncate(handle, open.written);
+  }
+  const std::string name = std::move(open.name);
+  release(channel);
+  files_.close(handle);
+  throw host_failure(write_failure(outcome.error), outcome.error).about(name).at(outcome.site);
+}
+
+std::optional<Failure> FileChannels::written_out() {
+  try {
+    settle_writes();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return std::nullopt;
+}
+
 void FileChannels::write_number_line(int channel, float value, CallSite site) {
   write_line(channel, number_text(value), site);
 }
 
 ReadChannel& FileChannels::reader(int channel, CallSite site) {
+  settle_writes();
   return as_step(site, [&]() -> ReadChannel& {
     Channel& open = open_channel(channel);
     if (open.mode != OpenMode::Read) {
@@ -407,6 +461,7 @@ void FileChannels::write_out(int channel, Channel& open, std::string_view bytes)
 }
 
 void FileChannels::flush(int channel, CallSite site) {
+  settle_writes();
   as_step(site, [&] {
     Channel& open = open_channel(channel);
     if (open.mode != OpenMode::Read) {
@@ -424,6 +479,7 @@ void FileChannels::release(int channel) {
 }
 
 void FileChannels::close(int channel, CallSite site) {
+  settle_writes();
   as_step(site, [&] { close_here(channel); });
 }
 
@@ -449,6 +505,7 @@ void FileChannels::close_here(int channel) {
 }
 
 void FileChannels::close_all(CallSite site) {
+  settle_writes();
   as_step(site, [&] { close_all_here(); });
 }
 
@@ -490,10 +547,12 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
 }
 
 void FileChannels::remove(std::string_view name, NameOwner owner, CallSite site) {
+  settle_writes();
   as_step(site, [&] { on_file(name, [&] { remove_here(name, owner, IfNone::Fails); }); });
 }
 
 void FileChannels::remove_own(std::string_view name, CallSite site) {
+  settle_writes();
   as_step(site,
           [&] { on_file(name, [&] { remove_here(name, NameOwner::Program, IfNone::Accepted); }); });
 }
@@ -569,6 +628,7 @@ std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner
 }
 
 bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {
+  settle_writes();
   return as_step(site, [&] {
     return on_file(name, [&] {
       const std::optional<EntryInfo> entry = entry_of(name, owner);
@@ -578,6 +638,7 @@ bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site)
 }
 
 bool FileChannels::is_dangling_link(std::string_view name, NameOwner owner, CallSite site) {
+  settle_writes();
   return as_step(site, [&] {
     return on_file(name, [&] {
       const std::optional<EntryInfo> entry = entry_of(name, owner);

@@ -15,6 +15,7 @@
 #include "files/file_names.hpp"
 #include "files/read_channel.hpp"
 #include "files/unique_handle.hpp"
+#include "files/write_behind.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -65,6 +66,9 @@ class FileChannels {
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
   // at the link's far end. Fails as exists() does.
   bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
+  // Waits for the writes made behind the pass; the failure of one that failed, raised nowhere
+  // yet (it happened before whatever failed since, so it is the run's failure).
+  std::optional<Failure> written_out();
 
  private:
   struct Channel;
@@ -98,7 +102,12 @@ class FileChannels {
   UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
-  void write_line_here(int channel, std::string_view text);
+  void write_line_here(int channel, std::string_view text, CallSite site);
+  // A full buffer of a file written behind goes to the writing thread.
+  void hand_over(int channel, Channel& open, CallSite site);
+  // Before any step but another line to the file written behind: its writes are done, or the
+  // step that handed over a failed one fails now.
+  void settle_writes();
   void close_here(int channel);
   void close_all_here();
   enum class IfNone { Fails, Accepted };
@@ -111,6 +120,8 @@ class FileChannels {
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
   // No channel above this one has been opened: the searches of the open channels stop there.
   int highest_used_ = 0;
+  std::unique_ptr<WriteBehind> behind_;
+  int behind_channel_ = 0;  // the channel with writes handed over and not yet settled
 };
 
 }  // namespace sniplist

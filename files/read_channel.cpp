@@ -98,7 +98,7 @@ bool ReadChannel::fill() {
 }
 
 void ReadChannel::start_reading_ahead() {
-  if (!files_.reads_alongside()) {
+  if (!files_.io_alongside()) {
     return;
   }
   // Only a regular file: reading ahead from a pipe or a terminal would take bytes from it that

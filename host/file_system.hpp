@@ -94,9 +94,9 @@ class FileSystem {
   virtual HostResult<EntryInfo> identify(HostHandle handle) = 0;
   virtual HostError close(HostHandle handle) = 0;
   virtual HostError remove(const std::string& path) = 0;
-  // Whether read() may run on a helper thread of the program's while the other calls go on
-  // on the main thread (each handle read on one thread only).
-  virtual bool reads_alongside() const { return false; }
+  // Whether read() and write() may run on helper threads of the program's while the other
+  // calls go on on the main thread (each handle used by one thread at a time).
+  virtual bool io_alongside() const { return false; }
 };
 
 }  // namespace sniplist

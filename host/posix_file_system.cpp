@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -316,8 +317,9 @@ class PosixFileSystem final : public FileSystem {
     return HostError::None;
   }
 
-  // read() touches nothing the other calls keep.
-  bool reads_alongside() const override { return true; }
+  // read() touches nothing the other calls keep; write() only drops the answers kept for the
+  // last file opened, atomically.
+  bool io_alongside() const override { return true; }
 
   HostError remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) {
@@ -328,9 +330,8 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   void forget(HostHandle handle) {
-    if (handle == opened_fd_) {
-      opened_fd_ = -1;
-    }
+    int known = handle;
+    opened_fd_.compare_exchange_strong(known, -1);
   }
 
   static HostResult<HostHandle> fail(int fd, HostError error) {
@@ -341,7 +342,7 @@ class PosixFileSystem final : public FileSystem {
  private:
   std::optional<std::string> current_;
   // The last file opened and what its fstat said then, until it is written to, cut or closed.
-  int opened_fd_ = -1;
+  std::atomic<int> opened_fd_ = -1;
   struct stat opened_ {};
 };
 

@@ -15,4 +15,13 @@ if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$SNIPLIST_BIN" \
 else
   fail "the fault sweep found runs that did not end as promised"
 fi
+# Areas of 1.5 MB: the listing is read ahead and the area files are written behind, so the
+# reads and writes that fail are made on the helper threads.
+"$E2E_PYTHON" "$SNIPLIST_SOURCE/bench/make_listing.py" --areas 2 --size 3M --seed 11 \
+  "$E2E_DIR/big.lst"
+if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$SNIPLIST_BIN" "$E2E_DIR/big.lst" --lean 300; then
+  pass
+else
+  fail "the fault sweep of a listing read ahead and written behind found runs that did not end as promised"
+fi
 finish

@@ -42,7 +42,7 @@ class ForwardingFileSystem : public FileSystem {
   HostResult<EntryInfo> identify(HostHandle handle) override { return target_.identify(handle); }
   HostError close(HostHandle handle) override { return target_.close(handle); }
   HostError remove(const std::string& path) override { return target_.remove(path); }
-  bool reads_alongside() const override { return target_.reads_alongside(); }
+  bool io_alongside() const override { return target_.io_alongside(); }
 
   FileSystem& target() { return target_; }
 

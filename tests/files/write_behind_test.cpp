@@ -1,0 +1,163 @@
+// Writing behind the pass, on real files: a file written through whole buffers ends up exactly
+// as written at once would leave it, and a write that fails on the writing thread fails the step
+// that handed its bytes over, before any later step, with nothing written after it.
+#include "files/write_behind.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "failure/failure.hpp"
+#include "failure/failure_texts.hpp"
+#include "files/file_channels.hpp"
+#include "host/posix_host.hpp"
+#include "tests/support/forwarding_file_system.hpp"
+
+namespace sniplist {
+namespace {
+
+namespace fs = std::filesystem;
+
+// From the nth write to the area file on, the medium is full. Writes come from the helper
+// thread, so the counts are atomic.
+class FullAfter final : public ForwardingFileSystem {
+ public:
+  FullAfter(FileSystem& target, int failing) : ForwardingFileSystem(target), failing_(failing) {}
+  HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override {
+    if (++writes_ >= failing_) {
+      ++refused_;
+      return {0, HostError::NoSpace};
+    }
+    return ForwardingFileSystem::write(handle, bytes);
+  }
+  int refused() const { return refused_; }
+
+ private:
+  int failing_;
+  std::atomic<int> writes_{0};
+  std::atomic<int> refused_{0};
+};
+
+class WriteBehindTest : public ::testing::Test {
+ protected:
+  WriteBehindTest() {
+    std::string pattern = (fs::temp_directory_path() / "sniplist-behind-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  ~WriteBehindTest() override {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+  static std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // 4 MiB or so of numbered lines, the line that writes them at `line`.
+  static std::string expected_lines(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+      bytes += "entry " + std::to_string(i) + std::string(60, '.') + "\r\n";
+    }
+    return bytes;
+  }
+
+  std::unique_ptr<FileSystem> files_ = make_posix_file_system();
+  fs::path dir_;
+  fs::path previous_;
+};
+
+constexpr int kLines = 60000;
+
+TEST_F(WriteBehindTest, BigFileIsWrittenAsAtOnce) {
+  FileChannels channels(*files_);
+  channels.open("AREA1.TXT", 2, OpenMode::Write);
+  std::string run;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string line = "entry " + std::to_string(i) + std::string(60, '.');
+    if (i % 1000 == 999) {
+      // Now and then a long run, as the splitter hands them over.
+      channels.write_line(2, run + line);
+      run.clear();
+    } else if (i % 3 == 0) {
+      run += line + "\r\n";
+    } else {
+      if (!run.empty()) {
+        channels.write_line(2, run.substr(0, run.size() - 2));
+        run.clear();
+      }
+      channels.write_line(2, line);
+    }
+  }
+  if (!run.empty()) channels.write_line(2, run.substr(0, run.size() - 2));
+  channels.close(2);
+  EXPECT_TRUE(read_file("AREA1.TXT") == expected_lines(kLines));
+}
+
+TEST_F(WriteBehindTest, FailedWriteFailsTheStepThatHandedItOver) {
+  FullAfter full(*files_, 3);
+  std::optional<Failure> failure;
+  int handing_line = 0;
+  {
+    FileChannels channels(full);
+    channels.open("AREA1.TXT", 2, OpenMode::Write);
+    try {
+      for (int i = 0; i < kLines; ++i) {
+        // clang-format off
+        handing_line = __LINE__; channels.write_line(2, "entry " + std::to_string(i) + std::string(60, '.'));
+        // clang-format on
+      }
+      // Raised here, at the first step that is not another line to the file, but as the
+      // failure of the line that handed the bytes over.
+      channels.close(2);
+    } catch (const Failure& raised) {
+      failure = raised;
+    }
+    EXPECT_FALSE(channels.is_open(2));
+  }
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure->number()), "Disk full");
+  EXPECT_EQ(failure->line(), handing_line);
+  EXPECT_EQ(failure->subject(), "AREA1.TXT");
+  // The two buffers written before the failure, nothing after it.
+  const std::string kept = read_file("AREA1.TXT");
+  EXPECT_EQ(kept.size() % (512 * 1024), 0U);
+  EXPECT_GT(kept.size(), 0U);
+  EXPECT_TRUE(expected_lines(kLines).starts_with(kept));
+  EXPECT_EQ(full.refused(), 1);
+}
+
+// Something else fails while writes are still out: the write that failed before it is the
+// failure of the run.
+TEST_F(WriteBehindTest, EarlierWriteFailureIsTheRunsFailure) {
+  FullAfter full(*files_, 1);
+  FileChannels channels(full);
+  channels.open("AREA1.TXT", 2, OpenMode::Write);
+  int handing_line = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // clang-format off
+    handing_line = __LINE__; channels.write_line(2, "entry " + std::to_string(i) + std::string(60, '.'));
+    // clang-format on
+  }
+  const std::optional<Failure> earlier = channels.written_out();
+  ASSERT_TRUE(earlier.has_value());
+  EXPECT_EQ(earlier->line(), handing_line);
+  EXPECT_EQ(failure_text(earlier->number()), "Disk full");
+  EXPECT_FALSE(channels.written_out().has_value());
+  EXPECT_EQ(read_file("AREA1.TXT"), "");
+}
+
+}  // namespace
+}  // namespace sniplist
