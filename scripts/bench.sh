@@ -178,8 +178,15 @@ check() {
 }
 
 # timed COMMAND LISTING: one timed run in a fresh directory, then the check (not timed).
+# The same command runs once untimed first. On the virtual machine these figures come from, the
+# first program to write a lot after another one has freed a lot of memory writes at the host's
+# pace, whatever the program (a split of 1 GiB took 1.2-1.7 s there instead of 0.35 s, cat and
+# a stand-alone copy loop slowed down the same way); the run before takes that cost.
 timed() {
   local command=$1 name=$2 dir=$work/run-$1-$2 start end
+  rm -rf "$dir"
+  mkdir "$dir"
+  (cd "$dir" && "run_$command" "${listing_path[$name]}") >/dev/null 2>&1 || true
   rm -rf "$dir"
   mkdir "$dir"
   sync  # what earlier runs left for writing back should not land inside this one
