@@ -1,6 +1,7 @@
 #include "console/text_console.hpp"
 
 #include <chrono>
+#include <system_error>
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
@@ -213,10 +214,19 @@ void TextConsole::refresh(int bells) {
     frame_owed_ = true;
     // Redirected output waits for the run's next step; a picture owed is drawn by the pacer.
     if (display_ && !pacer_.joinable()) {
-      // From here on a Ctrl-Z waits for the pacer to draw what is owed.
-      clock_->hold_suspend();
       stopping_ = false;
-      pacer_ = start_quiet_thread([this] { pace(); });
+      try {
+        pacer_ = start_quiet_thread([this] { pace(); });
+      } catch (const std::system_error&) {
+        // No thread to be had (a process limit): every frame is drawn at once, as without a
+        // clock.
+        clock_ = nullptr;
+        draw(0);
+        return;
+      }
+      // From here on a Ctrl-Z waits for the pacer to draw what is owed. The pacer waits for
+      // the lock this step holds, so the hold is in place before it looks.
+      clock_->hold_suspend();
     }
     owed_.notify_one();
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "console/number_text.hpp"
@@ -337,7 +338,7 @@ void FileChannels::write_line_here(int channel, std::string_view text, CallSite 
     spare_buffer_.clear();
   }
   // A file written through whole buffers is written behind: every byte goes through them.
-  const bool behind = open.mode == OpenMode::Write && files_.io_alongside();
+  const bool behind = open.mode == OpenMode::Write && files_.io_alongside() && !no_helper_;
   if (text.size() >= kDirectWriteSize && !behind) {
     // A long text (the splitter hands over whole runs of lines) goes to the file straight from
     // the caller's memory after what is buffered: one copy less. Tested first: a long
@@ -378,7 +379,14 @@ void FileChannels::write_line_here(int channel, std::string_view text, CallSite 
 
 void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
   if (!behind_) {
-    behind_ = std::make_unique<WriteBehind>(files_);
+    try {
+      behind_ = std::make_unique<WriteBehind>(files_);
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): this run writes at once, as it can.
+      no_helper_ = true;
+      flush(channel, open);
+      return;
+    }
   }
   behind_channel_ = channel;
   open.buffer = behind_->hand_over(open.handle.get(), std::move(open.buffer), open.used, site);

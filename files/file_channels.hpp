@@ -122,6 +122,7 @@ class FileChannels {
   int highest_used_ = 0;
   std::unique_ptr<WriteBehind> behind_;
   int behind_channel_ = 0;  // the channel with writes handed over and not yet settled
+  bool no_helper_ = false;  // the writing thread could not be started: writes are made at once
 };
 
 }  // namespace sniplist

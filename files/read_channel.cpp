@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "failure/failure.hpp"
 #include "files/medium_failure.hpp"
@@ -105,7 +107,13 @@ void ReadChannel::start_reading_ahead() {
   // the pass may never come to.
   const HostResult<EntryInfo> info = files_.identify(handle_);
   if (info.ok() && info.value.kind == EntryKind::Regular) {
-    ahead_ = std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom);
+    try {
+      ahead_ = std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom);
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): the pass reads for itself, as it can.
+    } catch (const std::bad_alloc&) {
+      // Nor the memory for the ring: the same.
+    }
   }
 }
 
