@@ -404,16 +404,9 @@ void FileChannels::settle_writes() {
   if (!outcome.failed) {
     return;
   }
-  // As a write made at once would have failed: the file keeps what the medium took, the
-  // channel is given up, and the step that handed the bytes over fails.
-  const HostHandle handle = open.handle.release();
-  if (open.cut_from > open.written) {
-    files_.truncate(handle, open.written);
-  }
-  const std::string name = std::move(open.name);
-  release(channel);
-  files_.close(handle);
-  throw host_failure(write_failure(outcome.error), outcome.error).about(name).at(outcome.site);
+  // As a write made at once would have failed, but as the failure of the step that handed
+  // the bytes over.
+  throw give_up(channel, open, outcome.error).at(outcome.site);
 }
 
 std::optional<Failure> FileChannels::written_out() {
@@ -455,6 +448,10 @@ void FileChannels::write_out(int channel, Channel& open, std::string_view bytes)
   if (stored.ok() && stored.value == bytes.size()) {
     return;
   }
+  throw give_up(channel, open, stored.error);
+}
+
+Failure FileChannels::give_up(int channel, Channel& open, HostError error) {
   // The file keeps what the medium took, and nothing of what it held before; the channel is
   // given up at once, so that the end of the run does not try the same write again.
   // Closed here, below, so that what the close reports is seen.
@@ -465,7 +462,9 @@ void FileChannels::write_out(int channel, Channel& open, std::string_view bytes)
   const std::string name = std::move(open.name);
   release(channel);
   files_.close(handle);
-  throw host_failure(write_failure(stored.error), stored.error).about(name);
+  Failure failure = host_failure(write_failure(error), error);
+  failure.about(name);
+  return failure;
 }
 
 void FileChannels::flush(int channel, CallSite site) {

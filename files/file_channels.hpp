@@ -79,6 +79,8 @@ class FileChannels {
   void flush(int channel, Channel& open);
   // Writes bytes to the file; a short write gives up the channel and fails with its text.
   void write_out(int channel, Channel& open, std::string_view bytes);
+  // After a write that failed: the channel given up as write_out says, and its failure.
+  Failure give_up(int channel, Channel& open, HostError error);
   // Frees the channel, keeping its write buffer for the next one.
   void release(int channel);
   // The steps of an open, in their order.
