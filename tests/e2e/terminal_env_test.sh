@@ -27,7 +27,21 @@ run_in_pane() {
   tmux -L "$E2E_TMUX_SOCKET" pipe-pane -o "cat >>$(printf '%q' "$E2E_DIR/pane.bytes")"
   tmux_open_gate
   tmux_wait_end
-  sleep 0.2  # the pipe's reader takes the last bytes
+  # The pipe's reader takes the last bytes: wait until no more have come for 0.3 s (a loaded
+  # machine can keep it waiting longer than any fixed pause), at most 10 s.
+  local size=-1 still=0 i
+  for i in $(seq 1 100); do
+    local now
+    now=$(stat -c %s "$E2E_DIR/pane.bytes" 2>/dev/null || echo 0)
+    if [ "$now" = "$size" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 3 ] && break
+    else
+      still=0
+      size=$now
+    fi
+    sleep 0.1
+  done
   tmux -L "$E2E_TMUX_SOCKET" pipe-pane
 }
 
