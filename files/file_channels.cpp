@@ -125,7 +125,8 @@ struct FileChannels::Channel {
   std::optional<ReadChannel> reader;  // reading only
 };
 
-FileChannels::FileChannels(FileSystem& files) : files_(files) {}
+FileChannels::FileChannels(FileSystem& files)
+    : files_(files), may_write_behind_(files.io_alongside()) {}
 
 FileChannels::~FileChannels() {
   for (int channel = 1; channel <= kChannels; ++channel) {
@@ -338,7 +339,7 @@ void FileChannels::write_line_here(int channel, std::string_view text, CallSite 
     spare_buffer_.clear();
   }
   // A file written through whole buffers is written behind: every byte goes through them.
-  const bool behind = open.mode == OpenMode::Write && files_.io_alongside() && !no_helper_;
+  const bool behind = open.mode == OpenMode::Write && may_write_behind_;
   if (text.size() >= kDirectWriteSize && !behind) {
     // A long text (the splitter hands over whole runs of lines) goes to the file straight from
     // the caller's memory after what is buffered: one copy less. Tested first: a long
@@ -383,7 +384,7 @@ void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
       behind_ = std::make_unique<WriteBehind>(files_);
     } catch (const std::system_error&) {
       // No thread to be had (a process limit): this run writes at once, as it can.
-      no_helper_ = true;
+      may_write_behind_ = false;
       flush(channel, open);
       return;
     }

@@ -124,7 +124,8 @@ class FileChannels {
   int highest_used_ = 0;
   std::unique_ptr<WriteBehind> behind_;
   int behind_channel_ = 0;  // the channel with writes handed over and not yet settled
-  bool no_helper_ = false;  // the writing thread could not be started: writes are made at once
+  // The file system serves a writing thread, and one could be started (asked once, not per line).
+  bool may_write_behind_;
 };
 
 }  // namespace sniplist

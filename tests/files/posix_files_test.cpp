@@ -20,38 +20,12 @@
 #include "files/file_names.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/failure_of.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sniplist {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh directory that the test runs in; the old current directory comes back afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "sniplist-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  fs::path previous_;
-};
 
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

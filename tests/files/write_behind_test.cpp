@@ -19,6 +19,7 @@
 #include "files/file_channels.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/forwarding_file_system.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sniplist {
 namespace {
@@ -47,25 +48,11 @@ class FullAfter final : public ForwardingFileSystem {
 
 class WriteBehindTest : public ::testing::Test {
  protected:
-  WriteBehindTest() {
-    std::string pattern = (fs::temp_directory_path() / "sniplist-behind-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~WriteBehindTest() override {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
-    fs::remove_all(dir_, ignored);
-  }
   static std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // 4 MiB or so of numbered lines, the line that writes them at `line`.
+  // The bytes `count` numbered lines make in an area file.
   static std::string expected_lines(int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i) {
@@ -74,9 +61,8 @@ class WriteBehindTest : public ::testing::Test {
     return bytes;
   }
 
+  TempDir dir_;
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
-  fs::path dir_;
-  fs::path previous_;
 };
 
 constexpr int kLines = 60000;
