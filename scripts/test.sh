@@ -57,7 +57,7 @@ if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "scripts/test.sh: installing ${missing[*]}" >&2
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   else
     cat >&2 <<EOF
 scripts/test.sh: the tests need these Debian packages, which are missing:
