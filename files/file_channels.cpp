@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -86,6 +88,19 @@ decltype(auto) on_file(std::string_view name, Step&& step) {
   } catch (Failure& failure) {
     failure.about(shown_name(name));
     throw;
+  }
+}
+
+// What a write that ended in an exception instead of an answer fails the run with.
+Failure failure_of(const std::exception_ptr& thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const Failure& failure) {
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return Failure(FailureNumber::OutOfMemory);
+  } catch (...) {
+    return Failure(FailureNumber::DeviceIoError);
   }
 }
 
@@ -387,10 +402,23 @@ void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
       may_write_behind_ = false;
       flush(channel, open);
       return;
+    } catch (const std::bad_alloc&) {
+      // Nor the memory for it: the same.
+      may_write_behind_ = false;
+      flush(channel, open);
+      return;
     }
   }
+  try {
+    behind_->hand_over(open.handle.get(), open.buffer, open.used, site);
+  } catch (const std::bad_alloc&) {
+    // No memory for a second buffer, and none out to come back: the channel is as it was, and
+    // its buffer is written at once, after whatever was handed over before it.
+    settle_writes();
+    flush(channel, open);
+    return;
+  }
   behind_channel_ = channel;
-  open.buffer = behind_->hand_over(open.handle.get(), std::move(open.buffer), open.used, site);
   open.used = 0;
 }
 
@@ -407,7 +435,11 @@ void FileChannels::settle_writes() {
   }
   // As a write made at once would have failed, but as the failure of the step that handed
   // the bytes over.
-  throw give_up(channel, open, outcome.error).at(outcome.site);
+  Failure failure = give_up(channel, open, outcome.error);
+  if (outcome.thrown) {
+    failure = failure_of(outcome.thrown).about(failure.subject());
+  }
+  throw failure.at(outcome.site);
 }
 
 std::optional<Failure> FileChannels::written_out() {
