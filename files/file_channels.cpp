@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -88,19 +87,6 @@ decltype(auto) on_file(std::string_view name, Step&& step) {
   } catch (Failure& failure) {
     failure.about(shown_name(name));
     throw;
-  }
-}
-
-// What a write that ended in an exception instead of an answer fails the run with.
-Failure failure_of(const std::exception_ptr& thrown) {
-  try {
-    std::rethrow_exception(thrown);
-  } catch (const Failure& failure) {
-    return failure;
-  } catch (const std::bad_alloc&) {
-    return Failure(FailureNumber::OutOfMemory);
-  } catch (...) {
-    return Failure(FailureNumber::DeviceIoError);
   }
 }
 
@@ -437,7 +423,7 @@ void FileChannels::settle_writes() {
   // the bytes over.
   Failure failure = give_up(channel, open, outcome.error);
   if (outcome.thrown) {
-    failure = failure_of(outcome.thrown).about(failure.subject());
+    failure = failure_from(outcome.thrown).about(failure.subject());
   }
   throw failure.at(outcome.site);
 }
