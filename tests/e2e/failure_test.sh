@@ -106,26 +106,50 @@ many_areas=()
 for i in $(seq 1 100); do many_areas+=("Area $i $long|====|FILE$i.ZIP  1234  12-01-94  Entry $i"); done
 dir=$(new_case_dir)
 listing_of "$dir/many.lst" "${many_areas[@]}"
+# pipe_blocked FIFO PID: the pipe behind FIFO has no room left (a write end of it does not poll
+# writable) and process PID sleeps (state S in /proc/PID/stat): it waits for a reader. The room
+# of a pipe is counted in pages, so a full pipe may hold fewer bytes than its capacity.
+pipe_blocked() {
+  "$E2E_PYTHON" -S -c 'import os, select, sys
+try:
+    with open("/proc/%s/stat" % sys.argv[2]) as stat:
+        state = stat.read().rsplit(")", 1)[1].split()[0]
+except (OSError, IndexError):
+    sys.exit(1)
+if state != "S":
+    sys.exit(1)
+end = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
+poller = select.poll()
+poller.register(end, select.POLLOUT)
+room = poller.poll(0)
+os.close(end)
+sys.exit(1 if room else 0)' "$@"
+}
 # start_piped: runs sniplist many.lst in $dir with its output into a pipe nobody reads yet and
-# waits until it waits for the full pipe (at most 10 s); sets $pid, returns 1 if never.
+# waits until it waits for the full pipe (at most 120 s); sets $pid, returns 1 if never.
 # A wrapper shell keeps the exit status (and the shell's notice of a signalled process) to itself.
 start_piped() {
   local i
   rm -f "$E2E_DIR/pipe" "$E2E_DIR/run.pid" "$E2E_DIR/run.status"
   mkfifo "$E2E_DIR/pipe"
+  # The pipe gets the smallest capacity, one page, before the run writes to it: the run holds
+  # its output back (up to 64 KiB) until its next frame, so a pipe of the usual 64 KiB could
+  # take everything but the run's last write. Descriptor 4 holds both ends meanwhile, so that
+  # neither open waits for the other.
+  exec 4<>"$E2E_DIR/pipe"
+  "$E2E_PYTHON" -S -c 'import fcntl; fcntl.fcntl(4, fcntl.F_SETPIPE_SZ, 4096)'
+  exec 3<"$E2E_DIR/pipe"
   (
+    exec 3<&- 4>&-
     cd "$dir"
     sh -c 'echo $$ >"$0"; exec "$@"' "$E2E_DIR/run.pid" "$SNIPLIST_BIN" many.lst \
       </dev/null >"$E2E_DIR/pipe" 2>"$E2E_DIR/out.stderr"
     echo $? >"$E2E_DIR/run.status"
   ) 2>/dev/null &
-  exec 3<"$E2E_DIR/pipe"
-  for i in $(seq 1 200); do
+  exec 4>&-
+  for i in $(seq 1 2400); do
     pid=$(cat "$E2E_DIR/run.pid" 2>/dev/null || true)
-    if [ -n "$pid" ]; then
-      # Output waits for a full pipe in poll (its writes do not block).
-      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write | poll_schedule_timeout*) return 0 ;; esac
-    fi
+    [ -n "$pid" ] && pipe_blocked "$E2E_DIR/pipe" "$pid" && return 0
     sleep 0.05
   done
   return 1

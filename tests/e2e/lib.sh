@@ -158,6 +158,27 @@ time.sleep(60)' "$file" "$E2E_DIR/locked" &
   fail "could not lock $file with $kind"
 }
 
+# nobody_binary: a copy of the binary that nobody may run, in the scratch directory (opened to
+# others for it), since the checkout may lie under a directory that only its owner may enter.
+# Sets $NOBODY_BIN, and $NOBODY_RUN, a command prefix that runs what follows as nobody; false with the reason on standard error where that cannot be had: not root,
+# no setpriv or no user nobody, or a scratch directory under one that nobody may not enter.
+nobody_binary() {
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
+    echo "root, setpriv and the user nobody are needed to run as another user" >&2
+    return 1
+  fi
+  NOBODY_RUN="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+  chmod 0755 "$E2E_DIR"
+  NOBODY_BIN=$E2E_DIR/nobody/sniplist
+  mkdir -p "$E2E_DIR/nobody"
+  cp "$SNIPLIST_BIN" "$NOBODY_BIN"
+  chmod 0755 "$E2E_DIR/nobody" "$NOBODY_BIN"
+  if ! $NOBODY_RUN test -x "$NOBODY_BIN"; then
+    echo "the user nobody cannot reach $E2E_DIR (TMPDIR under a private directory?)" >&2
+    return 1
+  fi
+}
+
 require_tmux() {
   if ! command -v tmux >/dev/null; then
     echo "tmux is not installed: skipping the terminal checks" >&2
