@@ -73,7 +73,10 @@ class TextConsole {
   // After the run was suspended and continued, the next frame draws the whole picture.
   void take_resume();
   // The helper thread: draws an owed frame when its interval is over, and a held-back Ctrl-Z.
-  void pace();
+  // Takes no exception out of the thread: one it meets (no memory for a frame) ends it with
+  // pacer_lost_, and the run draws each frame at once from then on.
+  void pace() noexcept;
+  void pace_frames();
   void stop_pacing();
 
   Terminal& terminal_;
@@ -102,6 +105,7 @@ class TextConsole {
   std::condition_variable_any owed_;
   std::thread pacer_;
   bool frame_owed_ = false;
+  bool pacer_lost_ = false;
   std::atomic<bool> stopping_ = false;
   std::int64_t next_frame_ns_ = 0;
   int stream_column_ = 1;

@@ -32,7 +32,7 @@ FailureNumber open_failure(OpenMode mode, HostError error) {
     return *medium;
   }
   const bool refused = error == HostError::AccessDenied || error == HostError::IsDirectory ||
-                       error == HostError::IsLink;
+                       error == HostError::IsLink || error == HostError::LinkLoop;
   switch (mode) {
     case OpenMode::Read:
       return refused ? FailureNumber::PathFileAccessError : FailureNumber::FileNotFound;
@@ -63,7 +63,7 @@ FailureNumber delete_failure(HostError error) {
   if (std::optional<FailureNumber> medium = medium_failure(error)) {
     return *medium;
   }
-  if (error == HostError::AccessDenied) {
+  if (error == HostError::AccessDenied || error == HostError::LinkLoop) {
     return FailureNumber::PathFileAccessError;
   }
   return FailureNumber::FileNotFound;
