@@ -193,8 +193,7 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
 }
 
 void TextConsole::take_resume() {
-  if (g_resumed != 0) {
-    g_resumed = 0;
+  if (g_resumed.exchange(0) != 0) {
     renderer_.forget_shown();
   }
 }

@@ -112,6 +112,8 @@ struct FileChannels::Channel {
   std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
+  // Declared before `reader`, so destroyed after it: the reader's read-ahead thread is joined
+  // before this closes the descriptor it reads. Keep the order.
   UniqueHandle handle;
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
