@@ -11,8 +11,10 @@
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "files/file_names.hpp"
 #include "files/medium_failure.hpp"
 #include "files/write_behind.hpp"
+#include "host/path_text.hpp"
 
 namespace sniplist {
 namespace {
@@ -71,13 +73,7 @@ FailureNumber delete_failure(HostError error) {
 
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
-std::string shown_name(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return shown;
-}
+std::string shown_name(std::string_view name) { return upper_ascii(name); }
 
 // Runs a step on the file `name`: a failure raised in it names that file.
 template <typename Step>
@@ -96,16 +92,6 @@ bool read_only(const EntryInfo& info) {
   return info.kind == EntryKind::Regular && !info.owner_writable;
 }
 
-std::string parent_path(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
-std::string_view base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 struct FileChannels::Channel {
@@ -113,6 +99,8 @@ struct FileChannels::Channel {
   std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
+  // Declared before `reader`, so destroyed after it: the reader's read-ahead thread is joined
+  // before this closes the descriptor it reads. Keep the order.
   UniqueHandle handle;
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
