@@ -13,14 +13,18 @@ std::string argument_text(std::span<const char* const> arguments) {
   return text;
 }
 
-std::string input_name(std::string_view argument_text) {
+std::string typed_name(std::string_view argument_text) {
   std::size_t start = 0;
   while (start < argument_text.size() && argument_text[start] == ' ') {
     ++start;
   }
   std::string_view rest = argument_text.substr(start);
   rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
-  std::string name(rest);
+  return std::string(rest);
+}
+
+std::string input_name(std::string_view argument_text) {
+  std::string name = typed_name(argument_text);
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') {
       c = static_cast<char>(c - 'a' + 'A');

@@ -102,10 +102,11 @@ RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextCon
   return end;
 }
 
-int run_program(Host& host, std::string_view input_name) {
+int run_program(Host& host, std::string_view input_name, std::string_view typed_name) {
   RunTermination termination(host);
   TextConsole console(host.terminal, host.frame_clock);
   FileChannels channels(host.files);
+  channels.name_typed_as(typed_name);
   std::optional<Failure> failure;
   RunEnd end = RunEnd::Split;
   try {
