@@ -11,7 +11,7 @@ namespace sniplist {
 enum class Presence { Found, Missing };
 
 // Found: the listing is open for reading on channel 1 at its first byte. Missing: no channel is
-// open, and a file the probe created is gone again.
+// open, and nothing was created or deleted.
 Presence probe_input(std::string_view input_name, FileChannels& channels);
 
 }  // namespace sniplist

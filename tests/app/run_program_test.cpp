@@ -193,6 +193,14 @@ const std::vector<RunCase> kRunCases = {
      .input_name = "NOLIST.TXT",
      .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
      .end = End::NotSplit},
+    {.name = "AMissingListingInADirectoryNotWritableIsNotFound",
+     .input_name = "NOLIST.TXT",
+     .setup =
+         [](FakeFileSystem& files) {
+           files.fail(FakeFileSystem::Call::Open, "/run/NOLIST.TXT", HostError::AccessDenied);
+         },
+     .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
+     .end = End::NotSplit},
     {.name = "AnEmptyListingStays",
      .input_name = "FILES.LST",
      .before = {{"FILES.LST", ""}},
