@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "failure/failure.hpp"
@@ -66,6 +67,8 @@ class FileChannels {
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
   // at the link's far end. Fails as exists() does.
   bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
+  // Whether the run has opened the program's own file of that name for writing.
+  bool has_written_own(std::string_view name) const;
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
@@ -126,6 +129,7 @@ class FileChannels {
   DirectoryIndex index_;
   std::string typed_name_;
   std::string typed_name_upper_;
+  std::unordered_set<std::string> written_own_;  // shown names
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
