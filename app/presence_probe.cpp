@@ -9,8 +9,9 @@ Presence probe_input(std::string_view input_name, FileChannels& channels) {
   // Nothing there: nothing to read, and nothing to make or delete to find that out. The append
   // would create the file (refused in a directory the user may not write, with a report about a
   // file that is simply missing), and deleting it again could take one that another program
-  // made meanwhile. A stat that fails for another reason than absence ends the run here.
-  if (!channels.exists(input_name, NameOwner::User)) {
+  // made meanwhile. A name the rules refuse, a missing directory, or a stat that fails for
+  // another reason than absence ends the run here with its failure.
+  if (channels.finds_no_entry(input_name, NameOwner::User)) {
     return Presence::Missing;
   }
   if (channels.is_dangling_link(input_name, NameOwner::User)) {
@@ -28,7 +29,7 @@ Presence probe_input(std::string_view input_name, FileChannels& channels) {
   }
   // There, but holding no data: it stays as it is.
   channels.close_all();
-  return Presence::Missing;
+  return Presence::Empty;
 }
 
 }  // namespace sniplist

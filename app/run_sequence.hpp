@@ -12,7 +12,8 @@
 namespace sniplist {
 
 // How a run that neither failed nor was stopped came to its end.
-enum class RunEnd { Split, Usage, CannotFind, NotAListing };
+// CannotFind: no such file; NoData: the listing holds no data (empty, or 0x1A first).
+enum class RunEnd { Split, Usage, CannotFind, NoData, NotAListing };
 
 // Exit statuses: the listing was split (also --help and --version); it was not, or not wholly
 // (a failure report included); the usage screen, because no name was given.

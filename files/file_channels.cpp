@@ -664,6 +664,24 @@ bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site)
   });
 }
 
+bool FileChannels::finds_no_entry(std::string_view name, NameOwner owner, CallSite site) {
+  settle_writes();
+  return as_step(site, [&] {
+    return on_file(name, [&] {
+      const HostPath host = find_on_host(
+          apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_, &index_, owner);
+      if (host.error != HostError::None) {
+        throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
+      }
+      if (!host.exists) {
+        return true;
+      }
+      const EntryInfo info = info_of(host, OpenMode::Append);
+      return info.kind == EntryKind::Missing && !info.is_link;
+    });
+  });
+}
+
 bool FileChannels::is_dangling_link(std::string_view name, NameOwner owner, CallSite site) {
   settle_writes();
   return as_step(site, [&] {

@@ -64,6 +64,10 @@ class FileChannels {
   // the open that follows reports those. A stat that fails otherwise is a failure here, with
   // the text an append of the name would get, never an answer.
   bool exists(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
+  // Whether no entry stands under the name, in a directory that is there. A failure, not an
+  // answer, when the name breaks the rules or a directory on its path is missing (what an open
+  // of it would report), and when a stat fails otherwise, as for exists().
+  bool finds_no_entry(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
   // at the link's far end. Fails as exists() does.
   bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
