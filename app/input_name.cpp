@@ -1,5 +1,7 @@
 #include "app/input_name.hpp"
 
+#include "files/file_names.hpp"
+
 namespace sniplist {
 
 std::string argument_text(std::span<const char* const> arguments) {
@@ -24,13 +26,7 @@ std::string typed_name(std::string_view argument_text) {
 }
 
 std::string input_name(std::string_view argument_text) {
-  std::string name = typed_name(argument_text);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return name;
+  return upper_ascii(typed_name(argument_text));
 }
 
 bool names_a_file(std::string_view input_name) {
