@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -191,6 +192,14 @@ const std::vector<RunCase> kRunCases = {
      .end = End::Usage},
     {.name = "AMissingListingIsNotLeftBehind",
      .input_name = "NOLIST.TXT",
+     .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
+     .end = End::NotSplit},
+    {.name = "AMissingListingInADirectoryNotWritableIsNotFound",
+     .input_name = "NOLIST.TXT",
+     .setup =
+         [](FakeFileSystem& files) {
+           files.fail(FakeFileSystem::Call::Open, "/run/NOLIST.TXT", HostError::AccessDenied);
+         },
      .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
      .end = End::NotSplit},
     {.name = "AnEmptyListingStays",
@@ -391,6 +400,56 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunProgramTest, ::testing::ValuesIn(kRunCases),
                          [](const ::testing::TestParamInfo<RunCase>& run) {
                            return std::string(run.param.name);
                          });
+
+// SIGTERM arrives while the file at one path is being opened.
+class StopAtOpen final : public ForwardingFileSystem {
+ public:
+  StopAtOpen(FileSystem& target, std::string path)
+      : ForwardingFileSystem(target), path_(std::move(path)) {}
+
+  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
+    if (path == path_) {
+      g_stop_signal = SIGTERM;
+    }
+    return ForwardingFileSystem::open(path, how, links);
+  }
+
+ private:
+  std::string path_;
+};
+
+// A stopped run takes away the scratch file it wrote; one from an earlier run that it did not
+// reach yet stays, as a failure would leave it. Area files stay as written.
+TEST(StoppedRunTest, RemovesTheScratchFileOnlyWhenItWroteIt) {
+  struct Case {
+    const char* stop_at;
+    bool scratch_left;
+  };
+  for (const Case& c : {Case{"/run/AREA2.TXT", false}, Case{"/run/FILES.LST", true}}) {
+    SCOPED_TRACE(c.stop_at);
+    FakeFileSystem files;
+    files.add_directory(kDirectory);
+    files.set_current_directory(kDirectory);
+    files.add_file("/run/FILES.LST", kTwoAreas);
+    files.add_file("/run/TEMP.$$$", "left over");
+    StopAtOpen stopping(files, c.stop_at);
+    FakeTerminal terminal(false, TerminalSize{80, 25});
+    FakeKeyboard keyboard(true);
+    FakeSignals signals;
+    Host host{terminal, keyboard, signals, stopping};
+
+    run_program(host, "FILES.LST");
+    g_stop_signal = 0;
+
+    EXPECT_EQ(signals.ended_by(), SIGTERM);
+    EXPECT_EQ(files.has("/run/TEMP.$$$"), c.scratch_left);
+    EXPECT_EQ(files.bytes("/run/FILES.LST"), kTwoAreas);
+    if (!c.scratch_left) {
+      EXPECT_EQ(files.bytes("/run/AREA1.TXT"), kDisks);
+    }
+    EXPECT_EQ(files.open_handles(), 0);
+  }
+}
 
 }  // namespace
 }  // namespace sniplist
