@@ -98,8 +98,9 @@ void FakeFileSystem::fail(Call call, const std::string& path, HostError error) {
   }
 }
 
-void FakeFileSystem::fail_read(int nth, HostError error) {
+void FakeFileSystem::fail_read(const std::string& path, int nth, HostError error) {
   const std::lock_guard lock(mutex_);
+  failing_read_path_ = path;
   failing_read_ = nth;
   failing_read_error_ = error;
 }
@@ -268,7 +269,7 @@ HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> 
   if (std::optional<HostError> error = planted(Call::Read, open.path)) {
     return {0, *error};
   }
-  if (++reads_ == failing_read_) {
+  if (++open.reads == failing_read_ && open.path == failing_read_path_) {
     return {0, failing_read_error_};
   }
   const std::string& bytes = nodes_.at(open.inode).bytes;

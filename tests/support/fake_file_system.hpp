@@ -35,8 +35,9 @@ class FakeFileSystem final : public FileSystem {
   // Failures. The Nth write (counted from 1 over all handles) stores `stored` bytes of what it
   // is given and reports `error` (None: a bare short write).
   void fail_write(int nth, HostError error, std::size_t stored = 0);
-  // The Nth read (counted from 1 over all handles) reads nothing and reports `error`.
-  void fail_read(int nth, HostError error);
+  // The Nth read (counted from 1) of a handle opened from `path` reads nothing and reports
+  // `error`.
+  void fail_read(const std::string& path, int nth, HostError error);
   // Every `call` on `path` (for Read and Write: on a handle opened from `path`) reports `error`;
   // None takes the planted failure away again.
   void fail(Call call, const std::string& path, HostError error);
@@ -76,6 +77,7 @@ class FakeFileSystem final : public FileSystem {
     std::string path;
     HostOpen how = HostOpen::Read;
     std::size_t position = 0;
+    int reads = 0;
   };
 
   static std::string parent_of(const std::string& path);
@@ -102,7 +104,7 @@ class FakeFileSystem final : public FileSystem {
   int failing_write_ = 0;
   HostError failing_write_error_ = HostError::None;
   std::size_t failing_write_stored_ = 0;
-  int reads_ = 0;
+  std::string failing_read_path_;
   int failing_read_ = 0;
   HostError failing_read_error_ = HostError::None;
   bool io_alongside_ = false;
