@@ -1,7 +1,9 @@
 #include "console/text_console.hpp"
 
 #include <chrono>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
@@ -200,6 +202,17 @@ void TextConsole::take_resume() {
 
 void TextConsole::refresh(int bells) {
   touched_ = true;
+  if (pacer_lost_) {
+    // The pacer has ended (it let go of the lock last): every frame is drawn at once from
+    // here on, as without a clock, and a Ctrl-Z held back for it is carried out now.
+    pacer_.join();
+    pacer_lost_ = false;
+    FrameClock* const clock = std::exchange(clock_, nullptr);
+    clock->release_suspend();
+    draw(bells);
+    clock->suspend_if_requested();
+    return;
+  }
   if (clock_ == nullptr) {
     draw(bells);
     return;
@@ -220,6 +233,11 @@ void TextConsole::refresh(int bells) {
       } catch (const std::system_error&) {
         // No thread to be had (a process limit): every frame is drawn at once, as without a
         // clock.
+        clock_ = nullptr;
+        draw(0);
+        return;
+      } catch (const std::bad_alloc&) {
+        // Nor the memory for one: the same.
         clock_ = nullptr;
         draw(0);
         return;
@@ -254,7 +272,25 @@ std::string TextConsole::frame(int bells) {
   return out;
 }
 
-void TextConsole::pace() {
+void TextConsole::pace() noexcept {
+  try {
+    pace_frames();
+  } catch (...) {
+    // Whatever the frame had done is forgotten: the next one draws the whole picture.
+    try {
+      const std::lock_guard lock(mutex_);
+      renderer_.forget_shown();
+      frame_owed_ = true;
+      pacer_lost_ = true;
+      writing_ = false;  // it may have been thrown by the write made apart
+    } catch (...) {
+      // Not even the lock: nothing more can be done from this thread.
+    }
+    changed_.notify_all();
+  }
+}
+
+void TextConsole::pace_frames() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     const std::int64_t now = clock_->now_ns();

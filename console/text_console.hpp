@@ -86,7 +86,10 @@ class TextConsole {
   // After the run was suspended and continued, the next frame draws the whole picture.
   void take_resume();
   // The helper thread: draws an owed frame when its interval is over, and a held-back Ctrl-Z.
-  void pace();
+  // Takes no exception out of the thread: one it meets (no memory for a frame) ends it with
+  // pacer_lost_, and the run draws each frame at once from then on.
+  void pace() noexcept;
+  void pace_frames();
   // The pacer's write of `bytes` (then the held-back Ctrl-Z, if `suspend`), made with mutex_
   // given up and writing_ set, so that a run waiting for its step still sees a stop request.
   void write_apart(std::unique_lock<std::mutex>& lock, const std::string& bytes, bool suspend);
@@ -114,6 +117,8 @@ class TextConsole {
   ScreenModel model_;
   AnsiRenderer renderer_;
   bool frame_owed_ = false;
+  // The pacer has ended on an exception; the run joins it at its next frame.
+  bool pacer_lost_ = false;
   std::int64_t next_frame_ns_ = 0;
   int stream_column_ = 1;
   std::string stream_buffer_;  // kept to spare an allocation per stream item

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -33,7 +34,7 @@ FailureNumber open_failure(OpenMode mode, HostError error) {
     return *medium;
   }
   const bool refused = error == HostError::AccessDenied || error == HostError::IsDirectory ||
-                       error == HostError::IsLink;
+                       error == HostError::IsLink || error == HostError::LinkLoop;
   switch (mode) {
     case OpenMode::Read:
       return refused ? FailureNumber::PathFileAccessError : FailureNumber::FileNotFound;
@@ -64,7 +65,7 @@ FailureNumber delete_failure(HostError error) {
   if (std::optional<FailureNumber> medium = medium_failure(error)) {
     return *medium;
   }
-  if (error == HostError::AccessDenied) {
+  if (error == HostError::AccessDenied || error == HostError::LinkLoop) {
     return FailureNumber::PathFileAccessError;
   }
   return FailureNumber::FileNotFound;
@@ -375,10 +376,23 @@ void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
       may_write_behind_ = false;
       flush(channel, open);
       return;
+    } catch (const std::bad_alloc&) {
+      // Nor the memory for it: the same.
+      may_write_behind_ = false;
+      flush(channel, open);
+      return;
     }
   }
+  try {
+    behind_->hand_over(open.handle.get(), open.buffer, open.used, site);
+  } catch (const std::bad_alloc&) {
+    // No memory for a second buffer, and none out to come back: the channel is as it was, and
+    // its buffer is written at once, after whatever was handed over before it.
+    settle_writes();
+    flush(channel, open);
+    return;
+  }
   behind_channel_ = channel;
-  open.buffer = behind_->hand_over(open.handle.get(), std::move(open.buffer), open.used, site);
   open.used = 0;
 }
 
@@ -395,7 +409,11 @@ void FileChannels::settle_writes() {
   }
   // As a write made at once would have failed, but as the failure of the step that handed
   // the bytes over.
-  throw give_up(channel, open, outcome.error).at(outcome.site);
+  Failure failure = give_up(channel, open, outcome.error);
+  if (outcome.thrown) {
+    failure = failure_from(outcome.thrown).about(failure.subject());
+  }
+  throw failure.at(outcome.site);
 }
 
 std::optional<Failure> FileChannels::written_out() {

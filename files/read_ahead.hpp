@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,9 @@ class ReadAhead {
     char* data = nullptr;  // `headroom` writable bytes lie before it
     std::size_t size = 0;  // 0 with error None: the end of the file
     HostError error = HostError::None;
+    // The read did not come back with an answer but with this exception (no memory, say):
+    // nothing follows it.
+    std::exception_ptr thrown;
   };
   // The next block in file order, waiting for it if need be. After the end or an error, that
   // same answer again. A block taken stays the caller's until it is given back.
@@ -45,7 +49,11 @@ class ReadAhead {
     Block block;
     bool filled = false;
   };
-  void read_all();
+  // The reading thread's body: takes no exception out of the thread.
+  void read_all() noexcept;
+  void read_blocks();
+  // Nothing follows `block`: the end, an error, or an exception.
+  void finish(const Block& block);
 
   // Fixed before the reading thread starts.
   FileSystem& files_;
