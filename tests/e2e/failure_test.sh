@@ -24,11 +24,14 @@ end_cases=(
   "split|good.lst|0|"
   "none||2|"
   "none|lists\\|2|"
-  "none|nope.lst|1|NOPE.LST: cannot find it, or it is empty"
+  "none|nope.lst|1|NOPE.LST: cannot find it: there is no such file"
+  "empty|empty.lst|1|EMPTY.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
+  "eof|eof.lst|1|EOF.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
   "refused|bad.lst|1|BAD.LST: not a listing: line 9 does not start with ten hyphens"
   "lf|unix.lst|1|UNIX.LST: Input past end of file: $lf_hint"
   "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
   "directory|sub|1|SUB: Path/File access error: Is a directory"
+  "loop|loop.lst|1|LOOP.LST: Path/File access error: Too many levels of symbolic links"
   "limit|big.lst|1|AREA1.TXT: Disk full: File too large (the file size limit)"
   "none|nodir/x.lst|1|NODIR/X.LST: Path not found: a directory in the path does not exist"
 )
@@ -38,10 +41,13 @@ for case in "${end_cases[@]}"; do
   dir=$(new_case_dir)
   case $setup in
     split) listing_of "$dir/good.lst" "Area one|===|A1" ;;
+    empty) : >"$dir/empty.lst" ;;
+    eof) printf '\032%s\r\n' 1 2 3 4 5 6 7 8 ---------- Title = entry >"$dir/eof.lst" ;;
     refused) write_listing "$dir/bad.lst" 1 2 3 4 5 6 7 8 "not a separator" ;;
     lf) write_listing "$dir/unix.lst" --lf 1 2 3 4 5 6 7 8 ---------- "Title" "===" "entry" ;;
     readonly) listing_of "$dir/ro.lst" "Area one|===|A1" && chmod a-w "$dir/ro.lst" ;;
     directory) mkdir "$dir/sub" ;;
+    loop) ln -s loop.lst "$dir/loop.lst" ;;  # a link to itself
     limit) listing_of "$dir/big.lst" "Area one|===|$(printf 'entry %.0s' $(seq 1 2000))" ;;
   esac
   args=()
@@ -58,6 +64,14 @@ for case in "${end_cases[@]}"; do
     expect_no_stderr "$label" "$E2E_DIR/out"
   else
     expect_diagnostic "$label" "$E2E_DIR/out" "$said"
+  fi
+  if [ "$setup" = loop ]; then
+    # Not taken for missing: nothing is made, and the link stays as it was.
+    if [ "$(readlink "$dir/loop.lst")" = loop.lst ] && [ "$(ls -A "$dir")" = loop.lst ]; then
+      pass
+    else
+      fail "$label: left $(ls -A "$dir")"
+    fi
   fi
 done
 

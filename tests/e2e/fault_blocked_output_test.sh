@@ -90,6 +90,42 @@ os.execv(sys.argv[1], sys.argv[1:])'
 check "non-blocking pipe: every byte" cmp -s "$E2E_DIR/slow" "$E2E_DIR/plain"
 check "non-blocking pipe: every area file" fault_check whole "$dir" "$dir/MANY.LST" >/dev/null
 
+# A non-blocking standard error that is full when the run ends: the one line that says what
+# went wrong waits for room instead of being dropped. The pipe is drained once the run has had
+# a while to end; a run that dropped the line has ended by then.
+dir=$(new_case_dir)
+full_stderr='import fcntl, os, subprocess, sys
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
+filled = 0
+for size in (4096, 1):
+    try:
+        while True:
+            filled += os.write(w, b"x" * size)
+    except BlockingIOError:
+        pass
+run = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=w)
+os.close(w)
+try:
+    run.wait(timeout=3)
+except subprocess.TimeoutExpired:
+    pass
+got = b""
+while True:
+    block = os.read(r, 65536)
+    if not block:
+        break
+    got += block
+sys.stdout.buffer.write(got[filled:])
+sys.exit(run.wait())'
+status=0
+(cd "$dir" && "$E2E_PYTHON" -S -c "$full_stderr" "$SNIPLIST_BIN" nope.lst >"$E2E_DIR/err") ||
+  status=$?
+expect_status "full non-blocking standard error" 1
+check "full non-blocking standard error: the line waits for room" \
+  test "$(cat "$E2E_DIR/err")" = "sniplist: NOPE.LST: cannot find it, or it is empty"
+
 require_tmux
 
 # stopped_terminal LABEL: Ctrl-S on the pane once the run is under way, then waits until the

@@ -124,7 +124,7 @@ TEST_F(PosixFilesTest, LookupIgnoresCase) {
   EXPECT_EQ(failure_of([&] { find("FILES.LST\\X.TXT"); }), "Path not found");
 }
 
-TEST_F(PosixFilesTest, LookupTiesExactBytesThenByteOrder) {
+TEST_F(PosixFilesTest, LookupPrefersTheTypedSpellingThenByteOrder) {
   fs::create_directory("exact");
   fs::create_directory("order");
   for (const char* name : {"files.lst", "Files.lst", "FILES.LST"}) {
@@ -135,10 +135,14 @@ TEST_F(PosixFilesTest, LookupTiesExactBytesThenByteOrder) {
   }
   EXPECT_EQ(find("EXACT\\FILES.LST").path, (dir_.path() / "exact" / "FILES.LST").string());
   EXPECT_EQ(find("ORDER\\FILES.LST").path, (dir_.path() / "order" / "Files.lst").string());
+  EXPECT_EQ(find("order\\fILES.LST").path, (dir_.path() / "order" / "fILES.LST").string());
   // The channels use the same pick.
-  channels_.open("order\\files.lst", 1, OpenMode::Read);
+  channels_.open("ORDER\\FILES.LST", 1, OpenMode::Read);
   ASSERT_TRUE(channels_.reader(1).fill());
   EXPECT_EQ(channels_.reader(1).buffered(), "Files.lst");
+  channels_.open("order\\fILES.LST", 2, OpenMode::Read);
+  ASSERT_TRUE(channels_.reader(2).fill());
+  EXPECT_EQ(channels_.reader(2).buffered(), "fILES.LST");
 }
 
 TEST_F(PosixFilesTest, CurrentDirectoryWithRefusedBytesWorks) {
@@ -307,6 +311,27 @@ TEST_F(PosixFilesTest, PlantedLinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(read_file("target.txt"), "secret");
   // The listing may be a link.
   EXPECT_EQ(failure_opening("TEMP.$$$", 1, OpenMode::Read, NameOwner::User), "");
+}
+
+// A loop of links names nothing that can be had, but it is not nothing: every lookup of it fails
+// (never "not there", which would let the run create or delete on a guess), and the links stay.
+TEST_F(PosixFilesTest, LinkLoopIsAFailureNotAMissingFile) {
+  fs::create_symlink("LOOP.LST", "LOOP.LST");
+  fs::create_symlink("area1.txt", "AREA1.TXT");
+  fs::create_symlink("AREA1.TXT", "area1.txt");
+  const HostResult<EntryInfo> looked = files_->stat((dir_.path() / "LOOP.LST").string());
+  EXPECT_EQ(looked.error, HostError::LinkLoop);
+  EXPECT_EQ(failure_of([&] { channels_.exists("loop.lst", NameOwner::User); }),
+            "Path/File access error");
+  EXPECT_EQ(failure_of([&] { channels_.exists("AREA1.TXT", NameOwner::Program); }),
+            "Path/File access error");
+  EXPECT_EQ(failure_opening("loop.lst", 1, OpenMode::Read, NameOwner::User),
+            "Path/File access error");
+  EXPECT_EQ(failure_opening("AREA1.TXT", 2, OpenMode::Write), "Path/File access error");
+  EXPECT_EQ(failure_of([&] { channels_.remove_own("AREA1.TXT"); }), "Path/File access error");
+  EXPECT_EQ(fs::read_symlink("LOOP.LST"), "LOOP.LST");
+  EXPECT_EQ(fs::read_symlink("AREA1.TXT"), "area1.txt");
+  EXPECT_EQ(fs::read_symlink("area1.txt"), "AREA1.TXT");
 }
 
 TEST_F(PosixFilesTest, DirectoryNameOpenedAsAFile) {
