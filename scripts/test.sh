@@ -41,6 +41,7 @@ packages=(
   "clang clang++"                                 # the fuzz smoke run
   "libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "clang-format clang-format"                     # the format check
+  "clang-tidy clang-tidy"                         # the checks of .clang-tidy
 )
 missing=()
 for entry in "${packages[@]}"; do
