@@ -91,10 +91,10 @@ check "non-blocking pipe: every byte" cmp -s "$E2E_DIR/slow" "$E2E_DIR/plain"
 check "non-blocking pipe: every area file" fault_check whole "$dir" "$dir/MANY.LST" >/dev/null
 
 # A non-blocking standard error that is full when the run ends: the one line that says what
-# went wrong waits for room instead of being dropped. The pipe is drained once the run has had
-# a while to end; a run that dropped the line has ended by then.
+# went wrong waits for room instead of being dropped. The pipe is drained once the run has
+# ended (then it dropped the line) or sleeps with the pipe still full (it waits for room).
 dir=$(new_case_dir)
-full_stderr='import fcntl, os, subprocess, sys
+full_stderr='import fcntl, os, select, subprocess, sys, time
 r, w = os.pipe()
 fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
 filled = 0
@@ -106,11 +106,20 @@ for size in (4096, 1):
         pass
 run = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=w)
+poller = select.poll()
+poller.register(w, select.POLLOUT)
+def waits_for_room():
+    try:
+        with open("/proc/%d/stat" % run.pid) as stat:
+            asleep = stat.read().rsplit(")", 1)[1].split()[0] == "S"
+    except OSError:
+        return False
+    return asleep and not poller.poll(0)
+for i in range(2400):
+    if run.poll() is not None or waits_for_room():
+        break
+    time.sleep(0.05)
 os.close(w)
-try:
-    run.wait(timeout=3)
-except subprocess.TimeoutExpired:
-    pass
 got = b""
 while True:
     block = os.read(r, 65536)
@@ -124,7 +133,7 @@ status=0
   status=$?
 expect_status "full non-blocking standard error" 1
 check "full non-blocking standard error: the line waits for room" \
-  test "$(cat "$E2E_DIR/err")" = "sniplist: NOPE.LST: cannot find it, or it is empty"
+  test "$(cat "$E2E_DIR/err")" = "sniplist: NOPE.LST: cannot find it: there is no such file"
 
 require_tmux
 
