@@ -19,8 +19,8 @@ After every trial:
 With --address-space the trials are address-space limits (prlimit --as) instead, in steps of
 8 KiB across the windows in which the run's memory and the helper threads' stacks and buffers
 start to fit. The windows move with the size of the environment, so they are found first: the
-smallest limit at which the run succeeds, and for each helper thread the smallest limit at which
-it can be started (counted under strace). After each run the same holds, and more: a file cut
+smallest limit at which the program can be loaded, the smallest at which the run succeeds, and
+for each helper thread the smallest at which it can be started (counted under strace). After each run the same holds, and more: a file cut
 short by a failure ends with a whole line, since no medium refused a write. Address-space limits
 do not work under AddressSanitizer, so this kind needs a binary built without it.
 
@@ -262,8 +262,9 @@ def threads_started(binary, listing, root, terminal, limit_kib):
 
 
 def address_space_limits(binary, listing, root, terminal, clean):
-    """The limits to try: below and just above the smallest one at which the run succeeds, and
-    from just below to well above the smallest one at which each helper thread can start."""
+    """The limits to try: from the smallest one at which the program can be loaded to just above
+    the smallest one at which the run succeeds, and from just below to well above the smallest
+    one at which each helper thread can start."""
     floor, ceiling = 1024, 1024 * 1024
 
     def succeeds(limit_kib):
@@ -275,10 +276,17 @@ def address_space_limits(binary, listing, root, terminal, clean):
         shutil.rmtree(case.root)
         return status == 0 and files == clean["files"]
 
+    def loads(limit_kib):
+        case = Case(root, listing)
+        status, _, err, _ = run(binary, case, terminal, None, limit_kib=limit_kib)
+        shutil.rmtree(case.root)
+        return not (status == 127 and not err.startswith(b"sniplist"))
+
     if not succeeds(ceiling):
         raise RuntimeError("no run succeeds under %d KiB" % ceiling)
     runs = smallest(succeeds, floor, ceiling)
-    windows = [(runs - 512, runs + 256)]
+    # Below the limit at which the program can be loaded at all, nothing of it runs.
+    windows = [(smallest(loads, floor, runs), runs + 256)]
     starts = []
     for n in range(1, threads_started(binary, listing, root, terminal, ceiling) + 1):
         start = smallest(
@@ -347,7 +355,14 @@ def main():
                     case = Case(root, args.listing)
                     outcome = run(args.binary, case, terminal, None, limit_kib=limit_kib)
                     trial = ("address space", "%d KiB" % limit_kib, limit_kib)
-                    problems = check(trial, clean, case, *outcome, terminal, whole_lines=True)
+                    status, _, err, _ = outcome
+                    if status == 127 and not err.startswith(b"sniplist"):
+                        # The dynamic loader's own end, before the program ever ran (near that
+                        # limit it varies with the layout).
+                        problems = []
+                    else:
+                        problems = check(trial, clean, case, *outcome, terminal,
+                                         whole_lines=True)
                     shutil.rmtree(case.root)
                     return trial, outcome[0], problems
 
