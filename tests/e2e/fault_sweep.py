@@ -295,7 +295,7 @@ def address_space_limits(binary, listing, root, terminal, clean):
         # Its stack first fits at `start`; the buffers and the next steps' memory after it.
         windows.append((start - 64, start + 2560))
     limits = sorted({k for lo, hi in windows for k in range(lo, hi + 1, STEP_KIB)})
-    return runs, starts, limits
+    return runs, starts, limits, windows[0][0]
 
 
 def sanitized(binary):
@@ -343,11 +343,15 @@ def main():
             clean["files"].pop("TEMP.$$$", None)
             shutil.rmtree(clean_case.root)
             if args.address_space:
-                runs, starts, limits = address_space_limits(
+                runs, starts, limits, loads = address_space_limits(
                     args.binary, args.listing, root, terminal, clean)
                 if args.lean and len(limits) > args.lean // len(modes):
-                    every = -(-len(limits) // (args.lean // len(modes)))
-                    limits = limits[(7 if terminal else 0) % every::every]
+                    # The first steps above the limit at which the program loads, where the
+                    # runtime's own reserve may be missing, all; of the others an even share.
+                    first = [k for k in limits if k < loads + 64]
+                    rest = [k for k in limits if k >= loads + 64]
+                    every = -(-len(rest) // max(1, args.lean // len(modes) - len(first)))
+                    limits = first + rest[(7 if terminal else 0) % every::every]
                 print("%s: runs from %d KiB, helper threads start from %s KiB; %d trials" % (
                     label, runs, starts, len(limits)))
 
