@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> answered = sniplist::answer_request(text, host.terminal)) {
       return *answered;  // --help or --version: no screen, no file
     }
-    return sniplist::run_program(host, sniplist::input_name(text));
+    return sniplist::run_program(host, sniplist::input_name(text), sniplist::typed_name(text));
   } catch (const std::bad_alloc&) {
     // No room even to set the run up.
     std::fputs("\r\nOut of memory\r\n", stdout);

@@ -60,7 +60,10 @@ constexpr Wording wording_of(FailureNumber number) {
 }
 
 constexpr std::string_view kProgram = "sniplist: ";
-constexpr std::string_view kCannotFind = "cannot find it, or it is empty";
+constexpr std::string_view kCannotFind = "cannot find it: there is no such file";
+constexpr std::string_view kNoData =
+    "cannot find it: the file is there but holds no data (it is empty, or its first byte is "
+    "0x1A, which ends the data)";
 constexpr std::string_view kNotAListing = "not a listing: line 9 does not start with ten hyphens";
 constexpr std::string_view kLfOnly =
     "the listing has LF line ends only; sniplist needs CR LF (convert it with unix2dos or "
@@ -153,6 +156,9 @@ std::string diagnostic_line(const DiagnosticFacts& facts) {
   switch (facts.end) {
     case UnsplitEnd::CannotFind:
       what = kCannotFind;
+      break;
+    case UnsplitEnd::NoData:
+      what = kNoData;
       break;
     case UnsplitEnd::NotAListing:
       what = kNotAListing;

@@ -15,8 +15,9 @@ namespace sniplist {
 // does not compile.
 std::string_view failure_text(FailureNumber number);
 
-// How a run that did not split its listing ended.
-enum class UnsplitEnd { CannotFind, NotAListing, Failed };
+// How a run that did not split its listing ended: no such file; a listing that holds no data
+// (empty, or 0x1A first); not a listing; a failure report.
+enum class UnsplitEnd { CannotFind, NoData, NotAListing, Failed };
 
 // What the diagnostic line is made from.
 struct DiagnosticFacts {

@@ -11,8 +11,10 @@
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "files/file_names.hpp"
 #include "files/medium_failure.hpp"
 #include "files/write_behind.hpp"
+#include "host/path_text.hpp"
 
 namespace sniplist {
 namespace {
@@ -71,13 +73,7 @@ FailureNumber delete_failure(HostError error) {
 
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
-std::string shown_name(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return shown;
-}
+std::string shown_name(std::string_view name) { return upper_ascii(name); }
 
 // Runs a step on the file `name`: a failure raised in it names that file.
 template <typename Step>
@@ -96,16 +92,6 @@ bool read_only(const EntryInfo& info) {
   return info.kind == EntryKind::Regular && !info.owner_writable;
 }
 
-std::string parent_path(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
-std::string_view base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 struct FileChannels::Channel {
@@ -113,6 +99,8 @@ struct FileChannels::Channel {
   std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
+  // Declared before `reader`, so destroyed after it: the reader's read-ahead thread is joined
+  // before this closes the descriptor it reads. Keep the order.
   UniqueHandle handle;
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
@@ -142,6 +130,17 @@ FileChannels::~FileChannels() {
   }
 }
 
+void FileChannels::name_typed_as(std::string_view typed) {
+  typed_name_ = typed;
+  typed_name_upper_ = shown_name(typed);
+}
+
+std::string_view FileChannels::as_typed(std::string_view name, NameOwner owner) const {
+  return owner == NameOwner::User && !typed_name_.empty() && name == typed_name_upper_
+             ? std::string_view(typed_name_)
+             : name;
+}
+
 void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameOwner owner,
                         CallSite site) {
   settle_writes();
@@ -150,7 +149,7 @@ void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameO
 
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
   check_free(channel);
-  const FullName full = apply_name_rules(name, NameUse::Open, files_);
+  const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Open, files_);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
     // Anything else (nothing there, a link, a directory, a refusal) takes the lookup below,
@@ -176,6 +175,13 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     handle = open_target(target, mode, owner, Fresh::Refused);
   }
   keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle));
+  if (mode == OpenMode::Write && owner == NameOwner::Program) {
+    written_own_.insert(shown_name(name));
+  }
+}
+
+bool FileChannels::has_written_own(std::string_view name) const {
+  return written_own_.contains(shown_name(name));
 }
 
 void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
@@ -586,7 +592,7 @@ void FileChannels::remove_own(std::string_view name, CallSite site) {
 void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
   HostMatches matches;
   try {
-    const FullName full = apply_name_rules(name, NameUse::Delete, files_);
+    const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Delete, files_);
     matches = find_matches(full, files_, &index_, owner);
   } catch (const Failure& failure) {
     if (failure.number() != FailureNumber::PathNotFound) {
@@ -640,7 +646,8 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
 std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner owner) {
   HostPath host;
   try {
-    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_, &index_, owner);
+    host = find_on_host(apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_,
+                        &index_, owner);
   } catch (const Failure&) {
     return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
   }
@@ -659,6 +666,24 @@ bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site)
     return on_file(name, [&] {
       const std::optional<EntryInfo> entry = entry_of(name, owner);
       return entry && (entry->kind != EntryKind::Missing || entry->is_link);
+    });
+  });
+}
+
+bool FileChannels::finds_no_entry(std::string_view name, NameOwner owner, CallSite site) {
+  settle_writes();
+  return as_step(site, [&] {
+    return on_file(name, [&] {
+      const HostPath host = find_on_host(
+          apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_, &index_, owner);
+      if (host.error != HostError::None) {
+        throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
+      }
+      if (!host.exists) {
+        return true;
+      }
+      const EntryInfo info = info_of(host, OpenMode::Append);
+      return info.kind == EntryKind::Missing && !info.is_link;
     });
   });
 }

@@ -16,16 +16,6 @@ constexpr std::size_t kExtensionLength = 3;
 constexpr std::array<std::string_view, 9> kDevices{"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                    "LPT1", "LPT2", "LPT3", "PIPE"};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    c = upper(c);
-  }
-  return out;
-}
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_refused_byte(unsigned char c) {
@@ -122,7 +112,7 @@ const std::vector<NameComponent>& current_components(const std::string& current)
     components.clear();
     for (std::string_view part : split(current)) {
       if (!part.empty()) {
-        components.push_back({std::string(part), true});
+        components.push_back({std::string(part), true, {}});
       }
     }
     known = current;
@@ -130,15 +120,15 @@ const std::vector<NameComponent>& current_components(const std::string& current)
   return components;
 }
 
-// The entry of `directory` that `component` names: the one with exactly its bytes, else the
-// first in byte order that `owner` lets it find. Nothing when none matches; the component's own
-// bytes when the directory cannot be listed (a search-only directory).
+// The entry of `directory` that `component` names: the nearest to what was typed of those
+// that `owner` lets it find. Nothing when none matches; the component's own bytes when the
+// directory cannot be listed (a search-only directory).
 struct Match {
   std::string entry;
   bool found = false;
   bool listed = true;
-  HostError error = HostError::None;  // the stat of the exact bytes failed: nothing is known
-  // What stands under the entry, when the search itself looked (the exact bytes, or nothing).
+  HostError error = HostError::None;  // the stat of the typed bytes failed: nothing is known
+  // What stands under the entry, when the search itself looked (the typed bytes, or nothing).
   std::optional<EntryInfo> info;
 };
 
@@ -146,43 +136,79 @@ bool finds(std::string_view entry, const std::string& component, NameOwner owner
   return owner == NameOwner::Program ? spells(entry, component) : dos_component(entry) == component;
 }
 
-Match match_entry(const std::string& directory, const std::string& component, FileSystem& files,
+const std::string& typed_bytes(const NameComponent& component) {
+  return component.typed.empty() ? component.text : component.typed;
+}
+
+// How near an entry that the component finds comes to what the user typed, nearest first: the
+// typed bytes, the upper-cased bytes, the whole part in another letter case, the 8+3 form, and
+// last an entry that only shortens to the same 8+3 form.
+int nearness(std::string_view entry, const NameComponent& component) {
+  const std::string& typed = typed_bytes(component);
+  if (entry == typed) return 0;
+  const std::string typed_upper = upper_ascii(typed);
+  if (entry == typed_upper) return 1;
+  if (spells(entry, typed_upper)) return 2;
+  if (entry == component.text) return 3;
+  return 4;
+}
+
+// The nearest of `entries`, which are in byte order: of equally near ones, the first.
+const std::string* nearest(const std::vector<std::string>& entries,
+                           const NameComponent& component) {
+  const std::string* best = nullptr;
+  int best_nearness = 0;
+  for (const std::string& entry : entries) {
+    const int near = nearness(entry, component);
+    if (best == nullptr || near < best_nearness) {
+      best = &entry;
+      best_nearness = near;
+    }
+  }
+  return best;
+}
+
+Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
                   DirectoryIndex* index, NameOwner owner) {
-  // An entry with exactly these bytes wins anyway, and one stat finds it without listing the
+  // An entry with the typed bytes wins anyway, and one stat finds it without listing the
   // directory: a split into thousands of areas would otherwise list ever more entries per open.
-  const HostResult<EntryInfo> exact = files.stat(join(directory, component));
+  const std::string& typed = typed_bytes(component);
+  const HostResult<EntryInfo> exact = files.stat(join(directory, typed));
   if (!exact.ok()) {
-    return {component, false, true, exact.error, {}};
+    return {typed, false, true, exact.error, {}};
   }
   if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
-    return {component, true, true, HostError::None, exact.value};
+    return {typed, true, true, HostError::None, exact.value};
   }
+  std::vector<std::string> candidates;
   if (index != nullptr) {
-    DirectoryIndex::Found found = index->find(files, directory, component, owner);
-    // Nothing found: the path is the component's own, and its stat has said what is there.
-    std::optional<EntryInfo> info;
-    if (!found.found && found.listed) {
-      info = exact.value;
+    DirectoryIndex::All all = index->find_all(files, directory, component.text, owner);
+    if (!all.listed) {
+      return {component.text, false, false, HostError::None, {}};
     }
-    return {std::move(found.entry), found.found, found.listed, HostError::None, info};
-  }
-  HostResult<std::vector<std::string>> listing = files.list_directory(directory);
-  if (!listing.ok()) {
-    return {component, false, false, HostError::None, {}};
-  }
-  std::optional<std::string> best;
-  for (const std::string& entry : listing.value) {
-    if (entry == component) {
-      return {entry, true, true, HostError::None, {}};
+    candidates = std::move(all.entries);
+  } else {
+    HostResult<std::vector<std::string>> listing = files.list_directory(directory);
+    if (!listing.ok()) {
+      return {component.text, false, false, HostError::None, {}};
     }
-    if (finds(entry, component, owner) && (!best || entry < *best)) {
-      best = entry;
+    for (std::string& entry : listing.value) {
+      if (finds(entry, component.text, owner)) {
+        candidates.push_back(std::move(entry));
+      }
     }
+    std::sort(candidates.begin(), candidates.end());
   }
-  if (best) {
+  if (const std::string* best = nearest(candidates, component)) {
     return {*best, true, true, HostError::None, {}};
   }
-  return {component, false, true, HostError::None, exact.value};
+  // Nothing found: the path is the component's own, and when those are the typed bytes their
+  // stat has said what is there.
+  std::optional<EntryInfo> info;
+  if (typed == component.text) {
+    info = exact.value;
+  }
+  return {component.text, false, true, HostError::None, info};
 }
 
 // Walks the first `count` components, each of which must be a directory. A failed stat on the
@@ -197,7 +223,7 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
       append_component(path, component.text);
       continue;
     }
-    Match match = match_entry(path, component.text, files, index, NameOwner::User);
+    Match match = match_entry(path, component, files, index, NameOwner::User);
     if (match.error != HostError::None) {
       return {std::move(path), false, match.error, {}};
     }
@@ -232,7 +258,7 @@ std::string FullName::text() const {
 }
 
 std::string dos_component(std::string_view component) {
-  std::string name = upper(component);
+  std::string name = upper_ascii(component);
   const std::size_t dot = name.find('.');
   if (dot == std::string::npos) {
     if (name.size() <= kBaseLength) {
@@ -252,7 +278,7 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   if (name.empty()) {
     throw Failure(FailureNumber::BadFileNameOrNumber);
   }
-  const std::string given = upper(name);
+  const std::string given = upper_ascii(name);
 
   if (given.size() >= 5 && given[4] == ':' &&
       std::find(kDevices.begin(), kDevices.end(), std::string_view(given).substr(0, 4)) !=
@@ -263,6 +289,8 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   const bool has_drive = given.size() >= 2 && given[1] == ':' && given[0] >= 'A' && given[0] <= 'Z';
   const char drive = has_drive ? given[0] : 'C';
   const std::string_view rest = std::string_view(given).substr(has_drive ? 2 : 0);
+  // The same bytes before upper-casing, which keeps every length and separator.
+  const std::string_view typed_rest = name.substr(has_drive ? 2 : 0);
   const bool absolute = !rest.empty() && is_separator(rest.front());
 
   FullName full;
@@ -291,6 +319,8 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   }
 
   std::vector<std::string_view> parts = split(absolute ? rest.substr(1) : rest);
+  const std::vector<std::string_view> typed_parts =
+      split(absolute ? typed_rest.substr(1) : typed_rest);
   if (parts.size() == 1 && parts.front().empty()) {
     parts.clear();  // "C:" or "\" alone: the directory itself
   }
@@ -317,7 +347,7 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
     if (part.front() == '.' || std::count(part.begin(), part.end(), '.') > 1) {
       throw Failure(FailureNumber::BadFileName);
     }
-    full.components.push_back({dos_component(part), false});
+    full.components.push_back({dos_component(part), false, std::string(typed_parts[i])});
   }
 
   // Another drive with a full path: nothing is there to find.
@@ -328,7 +358,7 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 }
 
 bool spells(std::string_view entry, std::string_view component) {
-  return entry.size() == component.size() && upper(entry) == component;
+  return entry.size() == component.size() && upper_ascii(entry) == component;
 }
 
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,
@@ -346,7 +376,7 @@ HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* i
     const HostResult<EntryInfo> info = files.stat(path);
     return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
   }
-  Match match = match_entry(directory.path, last.text, files, index, owner);
+  Match match = match_entry(directory.path, last, files, index, owner);
   std::string path = join(directory.path, match.entry);
   if (match.error != HostError::None) {
     return {std::move(path), false, match.error, {}};

@@ -61,6 +61,7 @@ void ReadAhead::read_all() noexcept {
 void ReadAhead::read_blocks() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // Until a slot is free (neither filled and waiting nor held by the taker), or the stop.
     changed_.wait(lock,
                   [this] { return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots; });
     if (stopping_) {
@@ -101,7 +102,7 @@ ReadAhead::Block ReadAhead::take() {
     return last_;
   }
   Slot& slot = slots_[next_to_take_ % kSlots];
-  changed_.wait(lock, [&] { return slot.filled; });
+  changed_.wait(lock, [&] { return slot.filled; });  // until the reading thread fills it
   ++next_to_take_;
   ++held_;
   return slot.block;

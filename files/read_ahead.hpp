@@ -55,12 +55,18 @@ class ReadAhead {
   // Nothing follows `block`: the end, an error, or an exception.
   void finish(const Block& block);
 
+  // Fixed before the reading thread starts.
   FileSystem& files_;
-  HostHandle handle_;
-  std::size_t block_size_;
-  std::size_t headroom_;
+  const HostHandle handle_;  // read by the reading thread alone
+  const std::size_t block_size_;
+  const std::size_t headroom_;
+  // The slots and their memory are fixed too. A slot's bytes are the reading thread's while it
+  // is not filled, then the taker's until given back; `block` and `filled` are guarded by mutex_.
   std::vector<Slot> slots_;
+
+  // Guarded by mutex_.
   std::mutex mutex_;
+  // Signalled when a slot is filled or given back, and when stopping_ is set.
   std::condition_variable changed_;
   std::size_t next_to_take_ = 0;  // counts blocks, slot = count % kSlots
   std::size_t next_to_fill_ = 0;
@@ -68,6 +74,8 @@ class ReadAhead {
   bool stopping_ = false;
   bool finished_ = false;  // the end or an error was read: nothing more will be
   Block last_;             // that answer
+
+  // The owner's thread alone: started in the constructor, joined in the destructor.
   std::thread reader_;
 };
 

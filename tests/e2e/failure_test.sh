@@ -24,7 +24,9 @@ end_cases=(
   "split|good.lst|0|"
   "none||2|"
   "none|lists\\|2|"
-  "none|nope.lst|1|NOPE.LST: cannot find it, or it is empty"
+  "none|nope.lst|1|NOPE.LST: cannot find it: there is no such file"
+  "empty|empty.lst|1|EMPTY.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
+  "eof|eof.lst|1|EOF.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
   "refused|bad.lst|1|BAD.LST: not a listing: line 9 does not start with ten hyphens"
   "lf|unix.lst|1|UNIX.LST: Input past end of file: $lf_hint"
   "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
@@ -39,6 +41,8 @@ for case in "${end_cases[@]}"; do
   dir=$(new_case_dir)
   case $setup in
     split) listing_of "$dir/good.lst" "Area one|===|A1" ;;
+    empty) : >"$dir/empty.lst" ;;
+    eof) printf '\032%s\r\n' 1 2 3 4 5 6 7 8 ---------- Title = entry >"$dir/eof.lst" ;;
     refused) write_listing "$dir/bad.lst" 1 2 3 4 5 6 7 8 "not a separator" ;;
     lf) write_listing "$dir/unix.lst" --lf 1 2 3 4 5 6 7 8 ---------- "Title" "===" "entry" ;;
     readonly) listing_of "$dir/ro.lst" "Area one|===|A1" && chmod a-w "$dir/ro.lst" ;;
@@ -106,25 +110,6 @@ many_areas=()
 for i in $(seq 1 100); do many_areas+=("Area $i $long|====|FILE$i.ZIP  1234  12-01-94  Entry $i"); done
 dir=$(new_case_dir)
 listing_of "$dir/many.lst" "${many_areas[@]}"
-# pipe_blocked FIFO PID: the pipe behind FIFO has no room left (a write end of it does not poll
-# writable) and process PID sleeps (state S in /proc/PID/stat): it waits for a reader. The room
-# of a pipe is counted in pages, so a full pipe may hold fewer bytes than its capacity.
-pipe_blocked() {
-  "$E2E_PYTHON" -S -c 'import os, select, sys
-try:
-    with open("/proc/%s/stat" % sys.argv[2]) as stat:
-        state = stat.read().rsplit(")", 1)[1].split()[0]
-except (OSError, IndexError):
-    sys.exit(1)
-if state != "S":
-    sys.exit(1)
-end = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
-poller = select.poll()
-poller.register(end, select.POLLOUT)
-room = poller.poll(0)
-os.close(end)
-sys.exit(1 if room else 0)' "$@"
-}
 # start_piped: runs sniplist many.lst in $dir with its output into a pipe nobody reads yet and
 # waits until it waits for the full pipe (at most 120 s); sets $pid, returns 1 if never.
 # A wrapper shell keeps the exit status (and the shell's notice of a signalled process) to itself.
@@ -147,9 +132,11 @@ start_piped() {
     echo $? >"$E2E_DIR/run.status"
   ) 2>/dev/null &
   exec 4>&-
+  # Blocked: the pipe has no room left and the run sleeps. (A pipe's room is counted in pages,
+  # so a full pipe may hold fewer bytes than its capacity.)
   for i in $(seq 1 2400); do
     pid=$(cat "$E2E_DIR/run.pid" 2>/dev/null || true)
-    [ -n "$pid" ] && pipe_blocked "$E2E_DIR/pipe" "$pid" && return 0
+    [ -n "$pid" ] && process_state blocked "$pid" "$E2E_DIR/pipe" && return 0
     sleep 0.05
   done
   return 1
@@ -220,8 +207,13 @@ tmux_keys a b c Enter
 tmux_wait_text "abc"  # echoed by the terminal: the keys are queued
 tmux_open_gate
 tmux_wait_prompt
-sleep 0.3
-if tmux_running; then pass; else fail "keys typed ahead answered the prompt"; fi
+# Answered, the run would end; else it reads them all and waits for a key.
+if wait_idle "$(tmux_pid)" "$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')" &&
+  tmux_running; then
+  pass
+else
+  fail "keys typed ahead answered the prompt"
+fi
 tmux_keys z
 tmux_wait_end
 expect_status "typed-ahead keys" 1
@@ -234,8 +226,7 @@ tmux_wait_prompt
 pid=$(tmux_pid)
 kill -INT "$pid"
 kill -QUIT "$pid"
-sleep 0.3
-if tmux_running; then pass; else fail "SIGINT or SIGQUIT ended the key prompt"; fi
+if wait_idle "$pid" && tmux_running; then pass; else fail "SIGINT or SIGQUIT ended the key prompt"; fi
 tmux_keys q
 tmux_wait_end
 expect_status "signals during the prompt" 1
@@ -299,10 +290,8 @@ if tmux_running; then pass; else fail "suspended run: the run ended before it co
 stty -F "$tty" echo
 printf '\x1b[?25h\r\n[1]+  Stopped                 sniplist RESUMED.LST\r\n$ fg\r\n' >"$tty"
 kill -CONT "$pid"
-for i in $(seq 1 200); do
-  case $(stty -F "$tty") in *-echo*) break ;; esac
-  sleep 0.05
-done
+own_settings() { case $(stty -F "$tty") in *-echo*) return 0 ;; esac; return 1; }
+wait_until own_settings || true
 tmux_keys x y z Enter Enter Enter
 tmux_wait_prompt
 expect_screen "suspended run" 25 --running banner listing "$dir/RESUMED.LST" RESUMED.LST prompt-wait
@@ -333,10 +322,8 @@ if command -v bash >/dev/null; then
   tmux_keys f g Enter
   # Continued: its own settings are back (line mode without echo; the shell's line editor
   # would have neither).
-  for i in $(seq 1 200); do
-    case $(stty -F "$tty") in *-icanon*) ;; *-echo*) break ;; esac
-    sleep 0.05
-  done
+  own_settings() { case $(stty -F "$tty") in *-icanon*) ;; *-echo*) return 0 ;; esac; return 1; }
+  wait_until own_settings || true
   tmux_keys x y z Enter Enter Enter
   tmux_wait_prompt
   expect_screen "Ctrl-Z and fg" 25 --running banner listing "$dir/JOBS.LST" JOBS.LST prompt-wait
@@ -358,17 +345,24 @@ tmux_start "$dir" 80 25 DROPPED.LST
 tmux_wait_text "Writing AREA"
 pid=$(tmux_pid)
 tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
-tmux_keys C-z
-sleep 0.5
+# The Ctrl-Z comes while the run is held, so that its SIGTSTP is seen to wait for it; once the
+# run has taken it, its settings go back to the terminal's for the stop and must come back.
 kill -STOP "$pid"
-if ! tmux_running; then
-  fail "dropped Ctrl-Z: the run ended before it could be held"
-elif stty -F "$tty" -a | grep -qw -- -echo; then
+tmux_keys C-z
+tstp=$(kill -l TSTP)
+check "dropped Ctrl-Z: SIGTSTP sent" wait_until process_state pending "$pid" "$tstp"
+kill -CONT "$pid"
+not_pending() { ! process_state pending "$pid" "$tstp"; }
+echo_off() { stty -F "$tty" -a | grep -qw -- -echo; }
+if ! wait_until not_pending; then
+  fail "dropped Ctrl-Z: the run never took its SIGTSTP"
+elif wait_until echo_off && tmux_running; then
   pass
+elif ! tmux_running; then
+  fail "dropped Ctrl-Z: the run ended"
 else
   fail "dropped Ctrl-Z: the run goes on with echo on: $(stty -F "$tty")"
 fi
-kill -CONT "$pid"
 kill -TERM "$pid"
 tmux_wait_end
 expect_status "dropped Ctrl-Z" 143

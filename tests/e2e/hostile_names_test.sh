@@ -46,7 +46,7 @@ expect_name() {
     return
   fi
   local said=$expected
-  [[ $expected == cannot-find* ]] && said="cannot find it, or it is empty"
+  [[ $expected == cannot-find* ]] && said="cannot find it: there is no such file"
   if [ "$(wc -l <"$E2E_DIR/out.stderr")" = 1 ] && grep -q '^sniplist: ' "$E2E_DIR/out.stderr" &&
     grep -qF ": $said" "$E2E_DIR/out.stderr"; then
     pass

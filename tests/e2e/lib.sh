@@ -28,7 +28,7 @@ cleanup_e2e() {
 }
 trap cleanup_e2e EXIT
 
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is not installed: skipping" >&2; exit 77; }
 # The interpreter itself rather than a version manager's shim, started without site packages:
 # the checks use the standard library only, and a quick start keeps the many checks fast.
 E2E_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
@@ -154,8 +154,38 @@ open(sys.argv[2], "w").close()
 time.sleep(60)' "$file" "$E2E_DIR/locked" &
   fi
   locker=$!
-  for i in $(seq 1 200); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
+  for i in $(seq 1 2400); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
   fail "could not lock $file with $kind"
+}
+
+# Conditions on a running process (process_state.py): blocked, idle, pending.
+process_state() { "$E2E_PYTHON" -S "$E2E_HERE/process_state.py" "$@"; }
+
+# wait_until COMMAND...: polls COMMAND until it succeeds, at most 120 s; false if it never does.
+wait_until() {
+  local i
+  for i in $(seq 1 2400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_idle PID [TTY]: waits until process PID has taken every signal sent to it and every key
+# typed on TTY and sleeps, on three polls in a row (at most 120 s); false once it has ended.
+wait_idle() {
+  local i seen=0
+  for i in $(seq 1 2400); do
+    kill -0 "$1" 2>/dev/null || return 1
+    if process_state idle "$@"; then
+      seen=$((seen + 1))
+      [ "$seen" -ge 3 ] && return 0
+    else
+      seen=0
+    fi
+    sleep 0.05
+  done
+  return 1
 }
 
 # nobody_binary: a copy of the binary that nobody may run, in the scratch directory (opened to

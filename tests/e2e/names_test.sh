@@ -36,6 +36,28 @@ for case in "${found_cases[@]}"; do
   expect_areas "$label" "$dir" "$dir/$file"
 done
 
+# --- Several entries the name finds: the one typed is split, not the first in byte order ----
+# "the file meant|another that the name finds too|argument"
+beside_cases=(
+  'listing.text|listing.texas|listing.text'
+  'files.lst|FILES.LST|files.lst'
+  'FILES.LST|files.lst|FILES.LST'
+  'Files.Lst|files.LST|FILES.LST'
+  'lists/files.lst|LISTS/files.lst|lists/files.lst'
+  'Downloads/files.lst|Download.s/files.lst|downloads/files.lst'
+)
+for case in "${beside_cases[@]}"; do
+  IFS='|' read -r meant other arg <<<"$case"
+  label="$arg beside $other"
+  dir=$(new_case_dir)
+  make_listing "$dir/$meant"
+  mkdir -p "$(dirname "$dir/$other")"
+  listing_of "$dir/$other" "Not this one|========|OTHER.ZIP  1  The other listing"
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$label" 0
+  expect_areas "$label" "$dir" "$dir/$meant"
+done
+
 # The same by an absolute path with backslashes and a drive.
 dir=$(new_case_dir)
 make_listing "$dir/files.lst"
@@ -83,11 +105,12 @@ for case in "${refused_cases[@]}"; do
     readonly) chmod a-w "$dir/files.lst" ;;
     dir) mkdir "$dir/sub" ;;
   esac
-  cp -p "$dir/files.lst" "$E2E_DIR/files.orig"
+  # A copy of its own each time: a copy of the read-only listing is read-only too.
+  cp -p "$dir/files.lst" "$dir.orig"
   run_stream "$dir" "$E2E_DIR/out" "$arg"
   expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner report "$text"
-  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
+  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$dir.orig"
   # Nothing was created: no scratch file, no area file, no file of the refused name.
   extra=$(cd "$dir" && ls -A | grep -vx -e files.lst -e sub || true)
   if [ -z "$extra" ]; then pass; else fail "$label: files left: $extra"; fi

@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DiagnosticCase{.name = "CannotFind",
                        .end = UnsplitEnd::CannotFind,
-                       .line = "sniplist: FILES.LST: cannot find it, or it is empty\n"},
+                       .line = "sniplist: FILES.LST: cannot find it: there is no such file\n"},
+        DiagnosticCase{.name = "NoData",
+                       .end = UnsplitEnd::NoData,
+                       .line = "sniplist: FILES.LST: cannot find it: the file is there but holds "
+                               "no data (it is empty, or its first byte is 0x1A, which ends the "
+                               "data)\n"},
         DiagnosticCase{
             .name = "NotAListing",
             .end = UnsplitEnd::NotAListing,

@@ -2,13 +2,9 @@
 // they are consumed, and a read error met ahead is raised only where the reading reaches it.
 #include "files/read_ahead.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -19,11 +15,10 @@
 #include "files/read_channel.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/forwarding_file_system.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sniplist {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string pattern_bytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -59,21 +54,10 @@ class FailingReads final : public ForwardingFileSystem {
 
 class ReadAheadTest : public ::testing::Test {
  protected:
-  ReadAheadTest() {
-    std::string pattern = (fs::temp_directory_path() / "sniplist-ahead-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-      throw std::runtime_error("mkstemp failed");
-    }
-    ::close(fd);
-    path_ = pattern;
-  }
   ~ReadAheadTest() override {
     if (handle_ >= 0) {
       files_->close(handle_);
     }
-    std::error_code ignored;
-    fs::remove(path_, ignored);
   }
 
   void write(const std::string& bytes) {
@@ -85,8 +69,9 @@ class ReadAheadTest : public ::testing::Test {
     return handle_;
   }
 
+  TempDir dir_;
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
-  std::string path_;
+  std::string path_ = (dir_.path() / "listing").string();
   HostHandle handle_ = -1;
 };
 
