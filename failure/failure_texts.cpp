@@ -259,6 +259,10 @@ std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure,
 
 std::string_view failure_text(FailureNumber number) { return wording_of(number).text; }
 
+std::string usage_line() {
+  return std::string(kProgram) + "no listing named; try 'sniplist --help'\n";
+}
+
 std::string write_error_line(int system_error) {
   return std::string(kProgram) + "write error: " + std::strerror(system_error) + "\n";
 }

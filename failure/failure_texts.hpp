@@ -33,6 +33,9 @@ struct DiagnosticFacts {
 // \xHH, so a name cannot send the terminal commands.
 std::string diagnostic_line(const DiagnosticFacts& facts);
 
+// "sniplist: no listing named; try 'sniplist --help'\n": after the usage screen.
+std::string usage_line();
+
 // "sniplist: write error: REASON\n": an answer (--help, --version) that standard output did not
 // take, so that the exit status is not the only sign.
 std::string write_error_line(int system_error);

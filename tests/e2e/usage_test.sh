@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The usage screen: no argument, blanks only, or a name ending in a backslash gets the banner and
-# the usage lines, writes no file and ends with status 2; anything else is taken as a file name.
+# the usage lines and one line on standard error, writes no file and ends with status 2; anything
+# else is taken as a file name.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -23,7 +24,7 @@ for case in "${usage_cases[@]}"; do
   label="usage for [${case}]"
   expect_status "$label" 2
   expect_stream "$label" "$E2E_DIR/out" banner usage
-  expect_no_stderr "$label" "$E2E_DIR/out"
+  expect_diagnostic "$label" "$E2E_DIR/out" "no listing named; try 'sniplist --help'"
   # Nothing is created: no scratch file, no area file, no file of the argument's name.
   if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$label: files left: $(ls -A "$dir")"; fi
 done
