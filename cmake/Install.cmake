@@ -44,6 +44,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in ${PROJECT_BINARY_DIR}/deb/changelog
   @ONLY)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake @ONLY CONTENT [[
+# The binary names the sample's place under the prefix it was configured with: a package for
+# /usr from a build for another prefix would send its users to a file that is not there.
+if(NOT "@CMAKE_INSTALL_PREFIX@" STREQUAL "@CPACK_PACKAGING_INSTALL_PREFIX@")
+  message(FATAL_ERROR "the build is configured for @CMAKE_INSTALL_PREFIX@; configure it with "
+    "-DCMAKE_INSTALL_PREFIX=@CPACK_PACKAGING_INSTALL_PREFIX@ for the Debian package")
+endif()
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.1")
 list(FILTER pages INCLUDE REGEX "/man/man1/[^/]+\\.1$")
 foreach(page IN LISTS pages)

@@ -20,7 +20,7 @@ arch=$(dpkg --print-architecture)
 
 build=$work/build
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNIPLIST_TESTS=OFF \
-  >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
+  -DCMAKE_INSTALL_PREFIX=/usr >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
 cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log" >&2; fail "release build failed"; }
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 ||
@@ -54,6 +54,9 @@ grep -q '^ Description: .' "$work/info" || fail "no Description"
 
 # The packaged manual is gzip data and carries the same version.
 dpkg-deb -x "$deb" "$work/root"
+# --help names the sample where the package puts it.
+"$work/root/usr/bin/sniplist" --help | grep -qxF "  /usr/share/doc/sniplist/sample.lst" ||
+  fail "the packaged --help does not name /usr/share/doc/sniplist/sample.lst"
 gzip -dc "$work/root/usr/share/man/man1/sniplist.1.gz" | grep -q "^\.TH SNIPLIST 1 .*\"sniplist $version\"" ||
   fail "the packaged manual does not carry version $version"
 # The license as Debian's machine-readable copyright file, the changelog in Debian's format.

@@ -54,9 +54,14 @@ for arg in --help --version; do
   if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$arg: files left: $(ls -A "$dir")"; fi
   check "$arg: no screen text" eval '! grep -aq "SnipLIST" "$E2E_DIR/out"'
 done
-check "--version: the project's version" test "$(cat "$E2E_DIR/out")" = "sniplist $version"
+check "--version: the project's version" test "$(head -1 "$E2E_DIR/out")" = "sniplist $version"
 run_stream "$(new_case_dir)" "$E2E_DIR/out" --help
 check "--help: the usage line" grep -qx 'Usage: sniplist LISTING' "$E2E_DIR/out"
+# An 80-column terminal would wrap a longer line.
+check "--help: no line longer than 79 columns" test -z "$(awk 'length > 79' "$E2E_DIR/out")"
+# The sample's place under the prefix the build was configured with (install_test and
+# deb_test check it for a prefix of their own).
+check "--help: the sample's place" grep -qxE '  /.*/share/doc/sniplist/sample\.lst' "$E2E_DIR/out"
 check "--help: the manual named" grep -q 'See sniplist(1)\.' "$E2E_DIR/out"
 # An answer that standard output does not take is no success.
 if [ -w /dev/full ]; then
