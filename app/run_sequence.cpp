@@ -150,6 +150,8 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
                                             : UnsplitEnd::NotAListing;
     }
     diagnostic = diagnostic_line(facts);
+  } else if (status == kExitUsage) {
+    diagnostic = usage_line();
   }
   if (g_stop_signal != 0) {
     // Asked to stop while the run was already ending (during the key prompt, say): the files

@@ -36,6 +36,9 @@ std::string diagnostic_line(const DiagnosticFacts& facts);
 // said where no memory may be left even for a string.
 std::string_view no_memory_line();
 
+// "sniplist: no listing named; try 'sniplist --help'\n": after the usage screen.
+std::string usage_line();
+
 // "sniplist: write error: REASON\n": an answer (--help, --version) that standard output did not
 // take, so that the exit status is not the only sign.
 std::string write_error_line(int system_error);

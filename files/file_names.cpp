@@ -243,6 +243,12 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
   return {std::move(path), true, HostError::None, {}};
 }
 
+// "Bad file name", with the rule the name broke for the diagnostic.
+[[noreturn]] void refuse(NameRule rule, std::string_view name, std::string_view part) {
+  throw Failure(FailureNumber::BadFileName)
+      .breaking(NameFault{rule, std::string(name), std::string(part)});
+}
+
 }  // namespace
 
 std::string FullName::text() const {
@@ -309,12 +315,12 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 
   // Everything from here on judges the name as given, never the host's current directory.
   if (given.size() > kMaxNameLength) {
-    throw Failure(FailureNumber::BadFileName);
+    refuse(NameRule::TooLong, name, {});
   }
   for (std::size_t i = 0; i < given.size(); ++i) {
     const auto c = static_cast<unsigned char>(given[i]);
     if (is_refused_byte(c) || (c == ':' && !(has_drive && i == 1))) {
-      throw Failure(FailureNumber::BadFileName);
+      refuse(NameRule::RefusedByte, name, name.substr(i, 1));
     }
   }
 
@@ -326,28 +332,32 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
+    const std::string_view typed = typed_parts[i];
     const bool last = i + 1 == parts.size();
     if (part.empty()) {
-      throw Failure(FailureNumber::BadFileName);  // "A\\B" or a trailing separator
+      refuse(NameRule::EmptyPart, name, {});  // "A\\B" or a trailing separator
     }
     if (has_wildcard(part) && (use == NameUse::Open || !last)) {
-      throw Failure(FailureNumber::BadFileName);
+      refuse(NameRule::Wildcard, name, part.substr(part.find_first_of("*?"), 1));
     }
     if (part == ".") {
       continue;
     }
     if (part == "..") {
       if (full.components.empty()) {
-        throw Failure(FailureNumber::BadFileName);
+        refuse(NameRule::AboveRoot, name, {});
       }
       full.components.pop_back();
       continue;
     }
     // "...", ".X", "..X", and a second dot anywhere in one component.
-    if (part.front() == '.' || std::count(part.begin(), part.end(), '.') > 1) {
-      throw Failure(FailureNumber::BadFileName);
+    if (part.front() == '.') {
+      refuse(NameRule::LeadingDot, name, typed);
     }
-    full.components.push_back({dos_component(part), false, std::string(typed_parts[i])});
+    if (std::count(part.begin(), part.end(), '.') > 1) {
+      refuse(NameRule::SecondDot, name, typed);
+    }
+    full.components.push_back({dos_component(part), false, std::string(typed)});
   }
 
   // Another drive with a full path: nothing is there to find.

@@ -33,6 +33,7 @@ packages=(
   "valgrind valgrind"                             # the memory check of the fault runs
   "strace strace"                                 # system calls made to fail
   "groff-base groff"                              # the manual
+  "faketime faketime"                             # the manual made on another day
   "man-db man"
   "dpkg-dev dpkg-shlibdeps"                       # the Debian package
   "lintian lintian"

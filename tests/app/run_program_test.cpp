@@ -492,9 +492,11 @@ TEST_P(RunProgramTest, Run) {
   const std::string& written = run.written;
   EXPECT_EQ(reported_failure(written), c.failure);
   // One line on standard error after a run that did not split its listing, naming the failure
-  // that ended it; nothing after a split, the usage screen or a stop by a signal.
+  // that ended it, and one after the usage screen; nothing after a split or a stop by a signal.
   const std::string& errors = run.errors;
-  if (c.end == End::NotSplit && !c.ended_by) {
+  if (c.end == End::Usage) {
+    EXPECT_EQ(errors, "sniplist: no listing named; try 'sniplist --help'\n");
+  } else if (c.end == End::NotSplit && !c.ended_by) {
     EXPECT_TRUE(errors.starts_with("sniplist: ")) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     if (!c.failure.empty()) {

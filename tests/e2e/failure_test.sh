@@ -22,8 +22,8 @@ ends too early: fewer than nine lines, or a separator or title line is its last 
 lf_hint="the listing has LF line ends only; sniplist needs CR LF (convert it with unix2dos or sed 's/\$/\\r/')"
 end_cases=(
   "split|good.lst|0|"
-  "none||2|"
-  "none|lists\\|2|"
+  "none||2|no listing named; try 'sniplist --help'"
+  "none|lists\\|2|no listing named; try 'sniplist --help'"
   "none|nope.lst|1|NOPE.LST: cannot find it: there is no such file"
   "empty|empty.lst|1|EMPTY.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
   "eof|eof.lst|1|EOF.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"

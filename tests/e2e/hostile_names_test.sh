@@ -40,9 +40,9 @@ expect_name() {
   # Nothing was created, neither in the working directory nor beside it.
   check "$label: nothing created" test -z "$(ls -A "$dir/work")"
   check "$label: nothing created beside" test "$(ls -A "$dir")" = work
-  # One diagnostic line, naming the failure; none after the usage screen.
+  # One diagnostic line, naming the failure, or the one after the usage screen.
   if [ "$expected" = usage ]; then
-    expect_no_stderr "$label" "$E2E_DIR/out"
+    expect_diagnostic "$label" "$E2E_DIR/out" "no listing named; try 'sniplist --help'"
     return
   fi
   local said=$expected
