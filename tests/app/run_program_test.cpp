@@ -379,8 +379,7 @@ const std::vector<RunCase> kRunCases = {
      .helpers = true,
      .after = {{"FILES.LST", kBigListing},
                {"AREA1.TXT", kBigDisks},
-               {"AREA2.TXT", area_file("Tapes", {}, false)},
-               {"TEMP.$$$", " 2 \r\n"}},
+               {"AREA2.TXT", area_file("Tapes", {}, false)}},
      .stream_tail = "Writing AREA2.TXT\r\n",
      .end = End::NotSplit,
      .ended_by = SIGTERM},
@@ -550,23 +549,6 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunProgramTest, ::testing::ValuesIn(kRunCases),
                          [](const ::testing::TestParamInfo<RunCase>& run) {
                            return std::string(run.param.name);
                          });
-
-// SIGTERM arrives while the file at one path is being opened.
-class StopAtOpen final : public ForwardingFileSystem {
- public:
-  StopAtOpen(FileSystem& target, std::string path)
-      : ForwardingFileSystem(target), path_(std::move(path)) {}
-
-  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
-    if (path == path_) {
-      g_stop_signal = SIGTERM;
-    }
-    return ForwardingFileSystem::open(path, how, links);
-  }
-
- private:
-  std::string path_;
-};
 
 // A stopped run takes away the scratch file it wrote; one from an earlier run that it did not
 // reach yet stays, as a failure would leave it. Area files stay as written.
