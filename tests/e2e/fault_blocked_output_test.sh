@@ -124,7 +124,7 @@ status=0
   status=$?
 expect_status "full non-blocking standard error" 1
 check "full non-blocking standard error: the line waits for room" \
-  test "$(cat "$E2E_DIR/err")" = "sniplist: NOPE.LST: cannot find it, or it is empty"
+  test "$(cat "$E2E_DIR/err")" = "sniplist: NOPE.LST: cannot find it: there is no such file"
 
 require_tmux
 
