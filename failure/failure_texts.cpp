@@ -267,6 +267,10 @@ std::string write_error_line(int system_error) {
   return std::string(kProgram) + "write error: " + std::strerror(system_error) + "\n";
 }
 
+std::string_view no_memory_line() {
+  return "sniplist: Out of memory: there is no memory left for the run\n";
+}
+
 std::string diagnostic_line(const DiagnosticFacts& facts) {
   std::string_view name = facts.listing;
   std::string what;

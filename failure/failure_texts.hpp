@@ -32,6 +32,9 @@ struct DiagnosticFacts {
 // where there is one, and a hint where one helps. Control bytes in the name are written as
 // \xHH, so a name cannot send the terminal commands.
 std::string diagnostic_line(const DiagnosticFacts& facts);
+// The line diagnostic_line makes for "Out of memory" before there is a listing, as a constant:
+// said where no memory may be left even for a string.
+std::string_view no_memory_line();
 
 // "sniplist: no listing named; try 'sniplist --help'\n": after the usage screen.
 std::string usage_line();

@@ -105,11 +105,12 @@ for case in "${refused_cases[@]}"; do
     readonly) chmod a-w "$dir/files.lst" ;;
     dir) mkdir "$dir/sub" ;;
   esac
-  cp -p "$dir/files.lst" "$E2E_DIR/files.orig"
+  # A copy of its own each time: a copy of the read-only listing is read-only too.
+  cp -p "$dir/files.lst" "$dir.orig"
   run_stream "$dir" "$E2E_DIR/out" "$arg"
   expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner report "$text"
-  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
+  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$dir.orig"
   # Nothing was created: no scratch file, no area file, no file of the refused name.
   extra=$(cd "$dir" && ls -A | grep -vx -e files.lst -e sub || true)
   if [ -z "$extra" ]; then pass; else fail "$label: files left: $extra"; fi
