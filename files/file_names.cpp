@@ -146,10 +146,40 @@ bool finds(std::string_view entry, const std::string& component, NameOwner owner
   return owner == NameOwner::Program ? spells(entry, component) : dos_component(entry) == component;
 }
 
+// With an index the directory is asked only about an entry it holds (what stands there, for the
+// refusals); a name it does not hold is missing without a question. An entry it holds that is
+// gone contradicts it: the directory is read again, once.
+std::optional<Match> match_in_index(const std::string& directory, const std::string& component,
+                                    FileSystem& files, DirectoryIndex& index, NameOwner owner) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DirectoryIndex::Found found = index.find(files, directory, component, owner);
+    if (!found.listed) {
+      return std::nullopt;
+    }
+    if (!found.found) {
+      return Match{component, false, true, HostError::None, EntryInfo{}};
+    }
+    const HostResult<EntryInfo> info = files.stat(join(directory, found.entry));
+    if (!info.ok()) {
+      return Match{found.entry, false, true, info.error, {}};
+    }
+    if (info.value.kind != EntryKind::Missing || info.value.is_link) {
+      return Match{std::move(found.entry), true, true, HostError::None, info.value};
+    }
+    index.forget(directory);
+  }
+  return Match{component, false, true, HostError::None, EntryInfo{}};
+}
+
 Match match_entry(const std::string& directory, const std::string& component, FileSystem& files,
                   DirectoryIndex* index, NameOwner owner) {
+  if (index != nullptr) {
+    if (std::optional<Match> match = match_in_index(directory, component, files, *index, owner)) {
+      return std::move(*match);
+    }
+  }
   // An entry with exactly these bytes wins anyway, and one stat finds it without listing the
-  // directory: a split into thousands of areas would otherwise list ever more entries per open.
+  // directory (one that may be searched but not read is never listed).
   const HostResult<EntryInfo> exact = files.stat(join(directory, component));
   if (!exact.ok()) {
     return {component, false, true, exact.error, {}};
@@ -158,13 +188,7 @@ Match match_entry(const std::string& directory, const std::string& component, Fi
     return {component, true, true, HostError::None, exact.value};
   }
   if (index != nullptr) {
-    DirectoryIndex::Found found = index->find(files, directory, component, owner);
-    // Nothing found: the path is the component's own, and its stat has said what is there.
-    std::optional<EntryInfo> info;
-    if (!found.found && found.listed) {
-      info = exact.value;
-    }
-    return {std::move(found.entry), found.found, found.listed, HostError::None, info};
+    return {component, false, false, HostError::None, {}};
   }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   if (!listing.ok()) {

@@ -212,6 +212,16 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0) {
       return {-1, host_error(errno, doing, refuse)};
     }
+    if (how == HostOpen::Create) {
+      // O_EXCL made it just now: an empty regular file with one name, which nobody else can
+      // have locked. Its device and inode are not asked (zero): nothing the program opened
+      // before can be this new file.
+      opened_fd_ = fd;
+      opened_ = {};
+      opened_.st_mode = S_IFREG | S_IWUSR | S_IRUSR;
+      opened_.st_nlink = 1;
+      return {fd, HostError::None};
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       return fail(fd, host_error(errno, Doing::Other));
@@ -227,10 +237,8 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISDIR(st.st_mode)) {
       return fail(fd, HostError::IsDirectory);
     }
-    if (how != HostOpen::Create) {
-      if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
-        return fail(fd, locked);
-      }
+    if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
+      return fail(fd, locked);
     }
     // The caller asks what the file is and how long right after the open: that is known.
     opened_fd_ = fd;
@@ -267,6 +275,41 @@ class PosixFileSystem final : public FileSystem {
         return {stored, host_error(errno, Doing::Writing)};
       }
       break;  // the kernel takes nothing more
+    }
+    return {stored, HostError::None};
+  }
+
+  HostResult<std::size_t> read_at(HostHandle handle, std::span<char> into,
+                                  std::uint64_t offset) override {
+    while (true) {
+      const ssize_t got = ::pread(handle, into.data(), into.size(), static_cast<off_t>(offset));
+      if (got >= 0) {
+        return {static_cast<std::size_t>(got), HostError::None};
+      }
+      if (errno != EINTR || g_stop_signal != 0) {
+        return {0, host_error(errno, Doing::Other)};
+      }
+    }
+  }
+
+  HostResult<std::size_t> write_at(HostHandle handle, std::span<const char> bytes,
+                                   std::uint64_t offset) override {
+    forget(handle);
+    std::size_t stored = 0;
+    while (stored < bytes.size()) {
+      const ssize_t put = ::pwrite(handle, bytes.data() + stored, bytes.size() - stored,
+                                   static_cast<off_t>(offset + stored));
+      if (put > 0) {
+        stored += static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      if (put < 0) {
+        return {stored, host_error(errno, Doing::Writing)};
+      }
+      break;
     }
     return {stored, HostError::None};
   }

@@ -114,7 +114,7 @@ start_piped() {
     pid=$(cat "$E2E_DIR/run.pid" 2>/dev/null || true)
     if [ -n "$pid" ]; then
       # Output waits for a full pipe in poll (its writes do not block).
-      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write | poll_schedule_timeout*) return 0 ;; esac
+      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write | poll_schedule_timeout* | do_sys_poll) return 0 ;; esac
     fi
     sleep 0.05
   done
