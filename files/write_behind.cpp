@@ -1,5 +1,6 @@
 #include "files/write_behind.hpp"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -63,7 +64,18 @@ void WriteBehind::write_all() {
     HostResult<std::size_t> stored{0, HostError::None};
     if (!failed_before) {
       // Nothing is written after a write that failed: the pass would have stopped there.
-      stored = files_.write(job.handle, std::span<const char>(job.buffer.data(), job.used));
+      // In pieces: see kWritePiece.
+      for (std::size_t at = 0; at < job.used && stored.ok();) {
+        const std::size_t piece = std::min(kWritePiece, job.used - at);
+        const HostResult<std::size_t> part =
+            files_.write(job.handle, std::span<const char>(job.buffer.data() + at, piece));
+        stored.value += part.value;
+        stored.error = part.error;
+        at += piece;
+        if (part.value != piece) {
+          break;
+        }
+      }
     }
     lock.lock();
     if (!failed_before) {

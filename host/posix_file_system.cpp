@@ -165,7 +165,7 @@ class PosixFileSystem final : public FileSystem {
 
   HostResult<EntryInfo> stat(const std::string& path) override {
     struct stat link_st {};
-    if (::lstat(path.c_str(), &link_st) != 0) {
+    if (::lstat(here(path), &link_st) != 0) {
       return absent_or_error(errno);
     }
     if (!S_ISLNK(link_st.st_mode)) {
@@ -173,7 +173,7 @@ class PosixFileSystem final : public FileSystem {
     }
     struct stat target_st {};
     HostResult<EntryInfo> info;
-    if (::stat(path.c_str(), &target_st) == 0) {
+    if (::stat(here(path), &target_st) == 0) {
       info.value = entry_info(target_st);
     } else if (errno != ELOOP) {
       // A link to nothing is an answer; a link whose target cannot be looked at is not.
@@ -207,7 +207,7 @@ class PosixFileSystem final : public FileSystem {
     }
     int fd = -1;
     do {
-      fd = ::open(path.c_str(), flags, 0666);
+      fd = ::open(here(path), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       return {-1, host_error(errno, doing, refuse)};
@@ -365,13 +365,24 @@ class PosixFileSystem final : public FileSystem {
   bool io_alongside() const override { return true; }
 
   HostError remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) {
+    if (::unlink(here(path)) != 0) {
       return host_error(errno, Doing::Other);
     }
     return HostError::None;
   }
 
  private:
+  // A path to an entry of the current directory goes to the kernel as the entry's name alone,
+  // so that it does not walk every directory from the root again (a split makes thousands).
+  const char* here(const std::string& path) const {
+    if (current_ && path.size() > current_->size() + 1 && path.starts_with(*current_) &&
+        path[current_->size()] == '/' && current_->size() > 1 &&
+        path.find('/', current_->size() + 1) == std::string::npos) {
+      return path.c_str() + current_->size() + 1;
+    }
+    return path.c_str();
+  }
+
   void forget(HostHandle handle) {
     int known = handle;
     opened_fd_.compare_exchange_strong(known, -1);
