@@ -1,5 +1,7 @@
 #include "app/input_name.hpp"
 
+#include "files/file_names.hpp"
+
 namespace sniplist {
 
 std::string argument_text(std::span<const char* const> arguments) {
@@ -20,13 +22,7 @@ std::string input_name(std::string_view argument_text) {
   }
   std::string_view rest = argument_text.substr(start);
   rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
-  std::string name(rest);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return name;
+  return upper_ascii(rest);
 }
 
 bool names_a_file(std::string_view input_name) {

@@ -1,7 +1,9 @@
 #include "console/text_console.hpp"
 
 #include <chrono>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
@@ -23,16 +25,17 @@ TextConsole::TextConsole(Terminal& terminal, FrameClock* clock)
     : terminal_(terminal),
       display_(terminal.is_terminal() && terminal.traits().addressable),
       glyph_stream_(terminal.is_terminal() && !display_),
+      stream_glyphs_(glyph_stream_ ? GlyphSet(terminal) : GlyphSet()),
       clock_(clock),
-      renderer_(terminal),
-      stream_glyphs_(glyph_stream_ ? GlyphSet(terminal) : GlyphSet()) {}
+      renderer_(terminal) {}
 
 TextConsole::~TextConsole() { stop_pacing(); }
 
-TextConsole::StepLock::StepLock(TextConsole& console) : mutex_(console.mutex_) {
-  // The pacer may be drawing on a terminal that takes its bytes slowly; a stop request is
+TextConsole::StepLock::StepLock(TextConsole& console) : lock_(console.mutex_) {
+  // The pacer may be writing to a terminal that takes its bytes slowly; a stop request is
   // seen meanwhile, and stops the run at this step.
-  while (!mutex_.try_lock_for(std::chrono::milliseconds(20))) {
+  while (console.writing_) {
+    console.changed_.wait_for(lock_, std::chrono::milliseconds(20));  // until !writing_
     check_stop_request();
   }
 }
@@ -192,14 +195,24 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
 }
 
 void TextConsole::take_resume() {
-  if (g_resumed != 0) {
-    g_resumed = 0;
+  if (g_resumed.exchange(0) != 0) {
     renderer_.forget_shown();
   }
 }
 
 void TextConsole::refresh(int bells) {
   touched_ = true;
+  if (pacer_lost_) {
+    // The pacer has ended (it let go of the lock last): every frame is drawn at once from
+    // here on, as without a clock, and a Ctrl-Z held back for it is carried out now.
+    pacer_.join();
+    pacer_lost_ = false;
+    FrameClock* const clock = std::exchange(clock_, nullptr);
+    clock->release_suspend();
+    draw(bells);
+    clock->suspend_if_requested();
+    return;
+  }
   if (clock_ == nullptr) {
     draw(bells);
     return;
@@ -223,66 +236,105 @@ void TextConsole::refresh(int bells) {
         clock_ = nullptr;
         draw(0);
         return;
+      } catch (const std::bad_alloc&) {
+        // Nor the memory for one: the same.
+        clock_ = nullptr;
+        draw(0);
+        return;
       }
       // From here on a Ctrl-Z waits for the pacer to draw what is owed. The pacer waits for
       // the lock this step holds, so the hold is in place before it looks.
       clock_->hold_suspend();
     }
-    owed_.notify_one();
+    changed_.notify_all();
   }
 }
 
 void TextConsole::draw(int bells) {
-  frame_owed_ = false;
   if (!display_) {
+    frame_owed_ = false;
     stream_held_.append(static_cast<std::size_t>(bells), '\x07');
     if (!stream_held_.empty()) terminal_.write(stream_held_);
     stream_held_.clear();
     return;
   }
+  const std::string out = frame(bells);
+  if (!out.empty()) terminal_.write(out);
+}
+
+std::string TextConsole::frame(int bells) {
+  frame_owed_ = false;
   take_resume();
   std::string out = renderer_.frame(model_, terminal_.size());
   model_.take_changes();
   // Each 0x07 in the text rings once; the picture is already up to date when it sounds.
   out.append(static_cast<std::size_t>(bells), '\x07');
-  if (!out.empty()) terminal_.write(out);
+  return out;
 }
 
-void TextConsole::pace() {
+void TextConsole::pace() noexcept {
+  try {
+    pace_frames();
+  } catch (...) {
+    // Whatever the frame had done is forgotten: the next one draws the whole picture.
+    try {
+      const std::lock_guard lock(mutex_);
+      renderer_.forget_shown();
+      frame_owed_ = true;
+      pacer_lost_ = true;
+      writing_ = false;  // it may have been thrown by the write made apart
+    } catch (...) {
+      // Not even the lock: nothing more can be done from this thread.
+    }
+    changed_.notify_all();
+  }
+}
+
+void TextConsole::pace_frames() {
   std::unique_lock lock(mutex_);
-  while (!stopping_.load()) {
+  while (!stopping_) {
     const std::int64_t now = clock_->now_ns();
     if (clock_->suspend_requested()) {
-      // Ctrl-Z: the picture the user leaves is the current one. The run waits on the lock
+      // Ctrl-Z: the picture the user leaves is the current one. The run waits for writing_
       // meanwhile, so nothing changes it before the stop.
-      if (frame_owed_) draw(0);
-      clock_->suspend_if_requested();
+      write_apart(lock, frame_owed_ ? frame(0) : std::string(), true);
       continue;
     }
     if (frame_owed_ && now >= next_frame_ns_) {
-      draw(0);
       next_frame_ns_ = now + kFrameInterval_ns;
+      write_apart(lock, frame(0), false);
       continue;
     }
     // With nothing owed the pacer still looks for a held-back Ctrl-Z once per interval.
     const std::int64_t wait = frame_owed_ ? next_frame_ns_ - now : kFrameInterval_ns;
-    owed_.wait_for(lock, std::chrono::nanoseconds(wait));
+    changed_.wait_for(lock, std::chrono::nanoseconds(wait));  // until frame_owed_ or stopping_
   }
+}
+
+void TextConsole::write_apart(std::unique_lock<std::mutex>& lock, const std::string& bytes,
+                              bool suspend) {
+  writing_ = true;
+  lock.unlock();
+  if (!bytes.empty()) terminal_.write(bytes);
+  if (suspend) clock_->suspend_if_requested();
+  lock.lock();
+  writing_ = false;
+  changed_.notify_all();
 }
 
 void TextConsole::stop_pacing() {
   if (!pacer_.joinable()) return;
-  stopping_ = true;
   {
-    // Taken and given up at once: the pacer is either waiting (and sees the notice) or busy
-    // drawing. A stop request while its write waits for a terminal nobody reads cuts that
-    // write short, so the run can end.
-    std::unique_lock lock(mutex_, std::defer_lock);
-    while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+    // The pacer is either waiting (and sees the notice) or writing. A stop request while its
+    // write waits for a terminal nobody reads cuts that write short, so the run can end.
+    while (writing_) {
+      changed_.wait_for(lock, std::chrono::milliseconds(20));  // until !writing_
       if (g_stop_signal != 0) interrupt_quiet_thread(pacer_);
     }
   }
-  owed_.notify_one();
   pacer_.join();
   // A Ctrl-Z from here on finds the terminal current and suspends at once; one recorded before
   // is carried out by settle().

@@ -4,7 +4,6 @@
 // standard output with CR LF line ends, gathered over the same interval, and nothing is drawn.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -62,6 +61,18 @@ class TextConsole {
  private:
   enum class LineEnd { No, Yes };
 
+  // The run's hold on the console for one operation: mutex_, taken once no frame of the pacer's
+  // is being written.
+  class StepLock {
+   public:
+    explicit StepLock(TextConsole& console);
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+   private:
+    std::unique_lock<std::mutex> lock_;
+  };
+
   // One printed item, with or without a line end after it: one write to the terminal at most.
   void print_item(std::string_view item, LineEnd line_end);
   void stream_item(std::string_view item, LineEnd line_end);
@@ -70,43 +81,51 @@ class TextConsole {
   void refresh(int bells);
   // Brings the terminal up to the model and sounds `bells`, in one write.
   void draw(int bells);
+  // The bytes of that write, in display mode; the model counts them as shown.
+  std::string frame(int bells);
   // After the run was suspended and continued, the next frame draws the whole picture.
   void take_resume();
   // The helper thread: draws an owed frame when its interval is over, and a held-back Ctrl-Z.
-  void pace();
+  // Takes no exception out of the thread: one it meets (no memory for a frame) ends it with
+  // pacer_lost_, and the run draws each frame at once from then on.
+  void pace() noexcept;
+  void pace_frames();
+  // The pacer's write of `bytes` (then the held-back Ctrl-Z, if `suspend`), made with mutex_
+  // given up and writing_ set, so that a run waiting for its step still sees a stop request.
+  void write_apart(std::unique_lock<std::mutex>& lock, const std::string& bytes, bool suspend);
   void stop_pacing();
 
+  // Fixed before the pacer starts.
   Terminal& terminal_;
-  bool display_;
+  const bool display_;
   // Stream mode on a terminal: each byte written as the glyph the display would show.
-  bool glyph_stream_;
+  const bool glyph_stream_;
+  const GlyphSet stream_glyphs_;
+
+  // Guarded by mutex_, which the run holds for each operation and the pacer while it looks
+  // and builds a frame.
+  std::mutex mutex_;
+  // Signalled when a frame becomes owed, when writing_ goes false, and when stopping_ is set.
+  std::condition_variable changed_;
+  // The pacer writes to the terminal without mutex_: no one else writes meanwhile, and the
+  // model, the renderer and the pacing below stay as they are until it is false again.
+  bool writing_ = false;
+  bool stopping_ = false;
+  // Null when the pacer cannot be had; changed only while no pacer runs.
   FrameClock* clock_;
   bool touched_ = false;
   ScreenModel model_;
   AnsiRenderer renderer_;
-  GlyphSet stream_glyphs_;
-  // The run's hold on mutex_ for one operation.
-  class StepLock {
-   public:
-    explicit StepLock(TextConsole& console);
-    ~StepLock() { mutex_.unlock(); }
-    StepLock(const StepLock&) = delete;
-    StepLock& operator=(const StepLock&) = delete;
-
-   private:
-    std::timed_mutex& mutex_;
-  };
-
-  // Guards the model, the renderer and the terminal's frames between the run and the pacer.
-  std::timed_mutex mutex_;
-  std::condition_variable_any owed_;
-  std::thread pacer_;
   bool frame_owed_ = false;
-  std::atomic<bool> stopping_ = false;
+  // The pacer has ended on an exception; the run joins it at its next frame.
+  bool pacer_lost_ = false;
   std::int64_t next_frame_ns_ = 0;
   int stream_column_ = 1;
   std::string stream_buffer_;  // kept to spare an allocation per stream item
   std::string stream_held_;    // stream bytes not yet written, with a clock only
+
+  // The run's thread alone: the pacer is started and joined there.
+  std::thread pacer_;
 };
 
 }  // namespace sniplist

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,20 @@ class Failure : public std::exception {
   std::shared_ptr<const std::string> subject_;
   int system_error_ = 0;
 };
+
+// What an exception caught on a helper thread fails the run with when the pass comes to it: a
+// Failure as it is, no memory as "Out of memory", anything else as a device that failed.
+inline Failure failure_from(const std::exception_ptr& thrown) noexcept {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const Failure& failure) {
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return Failure(FailureNumber::OutOfMemory);
+  } catch (...) {
+    return Failure(FailureNumber::DeviceIoError);
+  }
+}
 
 // Runs `step`; a Failure raised anywhere inside it is raised again as the failure of the
 // caller's step, so that shared operations report where they were called from.

@@ -3,17 +3,13 @@
 #include <string_view>
 
 #include "failure/failure_texts.hpp"
+#include "host/path_text.hpp"
 
 namespace sniplist {
 namespace {
 
 // Any fixed value will do for the segment half; the offset half carries the information.
 constexpr std::uint16_t kSegment = 0x1F3A;
-
-std::string_view base_name(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 void append_hex4(std::string& out, std::uint16_t value) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";

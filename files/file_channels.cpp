@@ -4,14 +4,17 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "files/file_names.hpp"
 #include "files/medium_failure.hpp"
 #include "files/write_behind.hpp"
+#include "host/path_text.hpp"
 
 namespace sniplist {
 namespace {
@@ -31,7 +34,7 @@ FailureNumber open_failure(OpenMode mode, HostError error) {
     return *medium;
   }
   const bool refused = error == HostError::AccessDenied || error == HostError::IsDirectory ||
-                       error == HostError::IsLink;
+                       error == HostError::IsLink || error == HostError::LinkLoop;
   switch (mode) {
     case OpenMode::Read:
       return refused ? FailureNumber::PathFileAccessError : FailureNumber::FileNotFound;
@@ -62,7 +65,7 @@ FailureNumber delete_failure(HostError error) {
   if (std::optional<FailureNumber> medium = medium_failure(error)) {
     return *medium;
   }
-  if (error == HostError::AccessDenied) {
+  if (error == HostError::AccessDenied || error == HostError::LinkLoop) {
     return FailureNumber::PathFileAccessError;
   }
   return FailureNumber::FileNotFound;
@@ -70,13 +73,7 @@ FailureNumber delete_failure(HostError error) {
 
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
-std::string shown_name(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return shown;
-}
+std::string shown_name(std::string_view name) { return upper_ascii(name); }
 
 // Runs a step on the file `name`: a failure raised in it names that file.
 template <typename Step>
@@ -95,16 +92,6 @@ bool read_only(const EntryInfo& info) {
   return info.kind == EntryKind::Regular && !info.owner_writable;
 }
 
-std::string parent_path(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
-}
-
-std::string_view base_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 struct FileChannels::Channel {
@@ -112,6 +99,8 @@ struct FileChannels::Channel {
   std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
+  // Declared before `reader`, so destroyed after it: the reader's read-ahead thread is joined
+  // before this closes the descriptor it reads. Keep the order.
   UniqueHandle handle;
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
@@ -471,10 +460,23 @@ void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
       may_write_behind_ = false;
       flush(channel, open);
       return;
+    } catch (const std::bad_alloc&) {
+      // Nor the memory for it: the same.
+      may_write_behind_ = false;
+      flush(channel, open);
+      return;
     }
   }
+  try {
+    behind_->hand_over(open.handle.get(), open.buffer, open.used, site);
+  } catch (const std::bad_alloc&) {
+    // No memory for a second buffer, and none out to come back: the channel is as it was, and
+    // its buffer is written at once, after whatever was handed over before it.
+    settle_writes();
+    flush(channel, open);
+    return;
+  }
   behind_channel_ = channel;
-  open.buffer = behind_->hand_over(open.handle.get(), std::move(open.buffer), open.used, site);
   open.used = 0;
 }
 
@@ -491,7 +493,11 @@ void FileChannels::settle_writes() {
   }
   // As a write made at once would have failed, but as the failure of the step that handed
   // the bytes over.
-  throw give_up(channel, open, outcome.error).at(outcome.site);
+  Failure failure = give_up(channel, open, outcome.error);
+  if (outcome.thrown) {
+    failure = failure_from(outcome.thrown).about(failure.subject());
+  }
+  throw failure.at(outcome.site);
 }
 
 std::optional<Failure> FileChannels::written_out() {

@@ -16,16 +16,6 @@ constexpr std::size_t kExtensionLength = 3;
 constexpr std::array<std::string_view, 9> kDevices{"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                    "LPT1", "LPT2", "LPT3", "PIPE"};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    c = upper(c);
-  }
-  return out;
-}
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_refused_byte(unsigned char c) {
@@ -256,7 +246,7 @@ std::string FullName::text() const {
 }
 
 std::string dos_component(std::string_view component) {
-  std::string name = upper(component);
+  std::string name = upper_ascii(component);
   const std::size_t dot = name.find('.');
   if (dot == std::string::npos) {
     if (name.size() <= kBaseLength) {
@@ -276,7 +266,7 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   if (name.empty()) {
     throw Failure(FailureNumber::BadFileNameOrNumber);
   }
-  const std::string given = upper(name);
+  const std::string given = upper_ascii(name);
 
   if (given.size() >= 5 && given[4] == ':' &&
       std::find(kDevices.begin(), kDevices.end(), std::string_view(given).substr(0, 4)) !=
@@ -352,7 +342,7 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 }
 
 bool spells(std::string_view entry, std::string_view component) {
-  return entry.size() == component.size() && upper(entry) == component;
+  return entry.size() == component.size() && upper_ascii(entry) == component;
 }
 
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,

@@ -38,6 +38,16 @@ struct FullName {
 // than C:). Asks `files` only for the current directory.
 FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files);
 
+// `text` with a-z upper-cased and every other byte as it stands: the name rules' upper-casing,
+// which a locale never changes.
+inline std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 // The upper-casing (a-z only) and 8+3 step that both a given component and a host entry name
 // go through before they are compared.
 std::string dos_component(std::string_view component);

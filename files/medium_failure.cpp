@@ -37,6 +37,7 @@ int system_error_of(HostError error) {
     case HostError::TooLarge:
       return EFBIG;
     case HostError::IsLink:
+    case HostError::LinkLoop:
       return ELOOP;
     case HostError::WriteProtected:
       return EROFS;

@@ -41,9 +41,27 @@ ReadAhead::~ReadAhead() {
   reader_.join();
 }
 
-void ReadAhead::read_all() {
+void ReadAhead::read_all() noexcept {
+  try {
+    read_blocks();
+  } catch (...) {
+    // Only the locking itself can have failed here: the pass meets it as the next block.
+    try {
+      Block lost;
+      lost.thrown = std::current_exception();
+      const std::lock_guard lock(mutex_);
+      finish(lost);
+    } catch (...) {
+      // Not even the lock: nothing more can be done from this thread.
+    }
+    changed_.notify_all();
+  }
+}
+
+void ReadAhead::read_blocks() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // Until a slot is free (neither filled and waiting nor held by the taker), or the stop.
     changed_.wait(lock,
                   [this] { return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots; });
     if (stopping_) {
@@ -51,22 +69,31 @@ void ReadAhead::read_all() {
     }
     Slot& slot = slots_[next_to_fill_ % kSlots];
     lock.unlock();
-    const HostResult<std::size_t> got =
-        files_.read(handle_, std::span<char>(slot.block.data, block_size_));
+    HostResult<std::size_t> got{0, HostError::None};
+    std::exception_ptr thrown;
+    try {
+      got = files_.read(handle_, std::span<char>(slot.block.data, block_size_));
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     lock.lock();
     slot.block.size = got.value;
     slot.block.error = got.error;
+    slot.block.thrown = thrown;
     slot.filled = true;
     ++next_to_fill_;
-    if (!got.ok() || got.value == 0) {
-      // Nothing follows an error or the end.
-      finished_ = true;
-      last_ = slot.block;
+    if (thrown || !got.ok() || got.value == 0) {
+      finish(slot.block);
       changed_.notify_all();
       return;
     }
     changed_.notify_all();
   }
+}
+
+void ReadAhead::finish(const Block& block) {
+  finished_ = true;
+  last_ = block;
 }
 
 ReadAhead::Block ReadAhead::take() {
@@ -75,7 +102,7 @@ ReadAhead::Block ReadAhead::take() {
     return last_;
   }
   Slot& slot = slots_[next_to_take_ % kSlots];
-  changed_.wait(lock, [&] { return slot.filled; });
+  changed_.wait(lock, [&] { return slot.filled; });  // until the reading thread fills it
   ++next_to_take_;
   ++held_;
   return slot.block;

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,9 @@ class ReadAhead {
     char* data = nullptr;  // `headroom` writable bytes lie before it
     std::size_t size = 0;  // 0 with error None: the end of the file
     HostError error = HostError::None;
+    // The read did not come back with an answer but with this exception (no memory, say):
+    // nothing follows it.
+    std::exception_ptr thrown;
   };
   // The next block in file order, waiting for it if need be. After the end or an error, that
   // same answer again. A block taken stays the caller's until it is given back.
@@ -45,14 +49,24 @@ class ReadAhead {
     Block block;
     bool filled = false;
   };
-  void read_all();
+  // The reading thread's body: takes no exception out of the thread.
+  void read_all() noexcept;
+  void read_blocks();
+  // Nothing follows `block`: the end, an error, or an exception.
+  void finish(const Block& block);
 
+  // Fixed before the reading thread starts.
   FileSystem& files_;
-  HostHandle handle_;
-  std::size_t block_size_;
-  std::size_t headroom_;
+  const HostHandle handle_;  // read by the reading thread alone
+  const std::size_t block_size_;
+  const std::size_t headroom_;
+  // The slots and their memory are fixed too. A slot's bytes are the reading thread's while it
+  // is not filled, then the taker's until given back; `block` and `filled` are guarded by mutex_.
   std::vector<Slot> slots_;
+
+  // Guarded by mutex_.
   std::mutex mutex_;
+  // Signalled when a slot is filled or given back, and when stopping_ is set.
   std::condition_variable changed_;
   std::size_t next_to_take_ = 0;  // counts blocks, slot = count % kSlots
   std::size_t next_to_fill_ = 0;
@@ -60,6 +74,8 @@ class ReadAhead {
   bool stopping_ = false;
   bool finished_ = false;  // the end or an error was read: nothing more will be
   Block last_;             // that answer
+
+  // The owner's thread alone: started in the constructor, joined in the destructor.
   std::thread reader_;
 };
 

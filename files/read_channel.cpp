@@ -128,6 +128,9 @@ bool ReadChannel::fill_from_ahead() {
   const char* const unread_from = data_ + begin_;
   const std::size_t unread = end_ - begin_;
   const ReadAhead::Block next = ahead_->take();
+  if (next.thrown) {
+    throw failure_from(next.thrown);
+  }
   if (next.error != HostError::None) {
     check_stop_request();  // the read was given up for a stop request
     throw host_failure(read_failure(next.error), next.error);

@@ -1,6 +1,7 @@
 #include "files/write_behind.hpp"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <utility>
 
@@ -9,6 +10,7 @@
 namespace sniplist {
 
 WriteBehind::WriteBehind(FileSystem& files) : files_(files) {
+  free_.reserve(kInFlight + 1);
   writer_ = start_quiet_thread([this] { write_all(); });
 }
 
@@ -22,25 +24,54 @@ WriteBehind::~WriteBehind() {
   writer_.join();
 }
 
-std::vector<char> WriteBehind::hand_over(HostHandle handle, std::vector<char> buffer,
-                                         std::size_t used, CallSite site) {
+void WriteBehind::hand_over(HostHandle handle, std::vector<char>& buffer, std::size_t used,
+                            CallSite site) {
   const std::size_t size = buffer.size();
+  const auto out = [this] { return jobs_.size() + (writing_ ? 1 : 0); };
   std::unique_lock lock(mutex_);
-  jobs_.push_back(Job{handle, std::move(buffer), used, site});
-  changed_.notify_all();
-  const auto room = [this] { return jobs_.size() + (writing_ ? 1 : 0) <= kInFlight; };
-  if (free_.empty() && room()) {
+  std::vector<char> next;
+  if (free_.empty() && out() < kInFlight) {
     // Another buffer joins the round; from here on they go round.
     lock.unlock();
-    return std::vector<char>(size);
+    try {
+      next = std::vector<char>(size);
+    } catch (const std::bad_alloc&) {
+      lock.lock();
+      if (free_.empty() && out() == 0) {
+        throw;  // none would ever come back
+      }
+      // The buffers out come back as they are written: the round goes on with those.
+    }
+    if (!lock.owns_lock()) lock.lock();
   }
-  changed_.wait(lock, [&] { return !free_.empty(); });
-  std::vector<char> next = std::move(free_.back());
-  free_.pop_back();
-  if (next.size() != size) {
-    next.resize(size);
+  if (next.empty()) {
+    changed_.wait(lock, [&] { return !free_.empty(); });
+    if (free_.back().size() != size) {
+      free_.back().resize(size);
+    }
+    next = std::move(free_.back());
+    free_.pop_back();
   }
-  return next;
+  if (gone_) {
+    // Nobody writes any more: the bytes are dropped, and the pass hears it at the next settle.
+    if (!outcome_.failed) {
+      outcome_.failed = true;
+      outcome_.thrown = gone_reason_;
+      outcome_.site = site;
+    }
+    free_.push_back(std::move(buffer));
+    buffer = std::move(next);
+    return;
+  }
+  try {
+    jobs_.push_back(Job{handle, {}, used, site});
+  } catch (...) {
+    free_.push_back(std::move(next));  // room for it is reserved
+    throw;
+  }
+  jobs_.back().buffer.swap(buffer);
+  buffer = std::move(next);
+  changed_.notify_all();
 }
 
 WriteBehind::Outcome WriteBehind::settle() {
@@ -49,7 +80,34 @@ WriteBehind::Outcome WriteBehind::settle() {
   return std::exchange(outcome_, Outcome{});
 }
 
-void WriteBehind::write_all() {
+void WriteBehind::write_all() noexcept {
+  try {
+    write_jobs();
+  } catch (...) {
+    // Only the locking itself can have failed here. Whatever is out is dropped, so that
+    // nobody waits for it; the pass raises it at its next settle.
+    try {
+      const std::lock_guard lock(mutex_);
+      gone_ = true;
+      gone_reason_ = std::current_exception();
+      if (!outcome_.failed) {
+        outcome_.failed = true;
+        outcome_.thrown = gone_reason_;
+        outcome_.site = jobs_.empty() ? writing_site_ : jobs_.front().site;
+      }
+      for (Job& job : jobs_) {
+        free_.push_back(std::move(job.buffer));
+      }
+      jobs_.clear();
+      writing_ = false;
+    } catch (...) {
+      // Not even the lock: nothing more can be done from this thread.
+    }
+    changed_.notify_all();
+  }
+}
+
+void WriteBehind::write_jobs() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -59,34 +117,41 @@ void WriteBehind::write_all() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     writing_ = true;
+    writing_site_ = job.site;
     const bool failed_before = outcome_.failed;
     lock.unlock();
     HostResult<std::size_t> stored{0, HostError::None};
+    std::exception_ptr thrown;
     if (!failed_before) {
       // Nothing is written after a write that failed: the pass would have stopped there.
-      // In pieces: see kWritePiece.
-      for (std::size_t at = 0; at < job.used && stored.ok();) {
-        const std::size_t piece = std::min(kWritePiece, job.used - at);
-        const HostResult<std::size_t> part =
-            files_.write(job.handle, std::span<const char>(job.buffer.data() + at, piece));
-        stored.value += part.value;
-        stored.error = part.error;
-        at += piece;
-        if (part.value != piece) {
-          break;
+      try {
+        // In pieces: see kWritePiece.
+        for (std::size_t at = 0; at < job.used && stored.ok();) {
+          const std::size_t piece = std::min(kWritePiece, job.used - at);
+          const HostResult<std::size_t> part =
+              files_.write(job.handle, std::span<const char>(job.buffer.data() + at, piece));
+          stored.value += part.value;
+          stored.error = part.error;
+          at += piece;
+          if (part.value != piece) {
+            break;
+          }
         }
+      } catch (...) {
+        thrown = std::current_exception();
       }
     }
     lock.lock();
     if (!failed_before) {
       outcome_.stored += stored.value;
-      if (!stored.ok() || stored.value != job.used) {
+      if (thrown || !stored.ok() || stored.value != job.used) {
         outcome_.failed = true;
         outcome_.error = stored.error;
         outcome_.site = job.site;
+        outcome_.thrown = thrown;
       }
     }
-    free_.push_back(std::move(job.buffer));
+    free_.push_back(std::move(job.buffer));  // room for it is reserved
     writing_ = false;
     changed_.notify_all();
   }

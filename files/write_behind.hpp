@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,16 +33,20 @@ class WriteBehind {
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // Hands over the first `used` bytes of `buffer`, to be written to `handle` after everything
-  // handed over before; `site` is the step that filled it. Gives back an empty buffer of the
-  // same size, waiting while every buffer is out.
-  std::vector<char> hand_over(HostHandle handle, std::vector<char> buffer, std::size_t used,
-                              CallSite site);
+  // handed over before; `site` is the step that filled it. `buffer` becomes an empty buffer of
+  // the same size, taken from those written out (waiting while every buffer is out) or made
+  // anew. Where no memory for another one can be had and none is out to come back,
+  // std::bad_alloc, and `buffer` is the caller's as it was: nothing was handed over.
+  void hand_over(HostHandle handle, std::vector<char>& buffer, std::size_t used, CallSite site);
 
   struct Outcome {
     std::uint64_t stored = 0;  // bytes the medium took since the last settle
     bool failed = false;
     HostError error = HostError::None;  // None with failed: the medium took fewer bytes
     CallSite site{nullptr, 0};          // the step that handed over the failed write
+    // With failed: the write did not come back with an answer but with this exception (no
+    // memory, say); what it stored is not known.
+    std::exception_ptr thrown;
   };
   // Waits until everything handed over is written, and tells how it went since the last time.
   Outcome settle();
@@ -53,15 +58,24 @@ class WriteBehind {
     std::size_t used;
     CallSite site;
   };
-  void write_all();
+  // The writing thread's body: takes no exception out of the thread.
+  void write_all() noexcept;
+  void write_jobs();
 
   FileSystem& files_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
+  // Room for every buffer of the round is reserved at the start, so that giving one back never
+  // needs memory.
   std::vector<std::vector<char>> free_;
   bool writing_ = false;  // a job is out of the queue and being written
   bool stopping_ = false;
+  // The writing thread met an exception outside any write and is gone: what is handed over
+  // from then on is dropped at once, and the next settle tells it as a failed write.
+  bool gone_ = false;
+  std::exception_ptr gone_reason_;
+  CallSite writing_site_{nullptr, 0};  // the step that handed over the job being written
   Outcome outcome_;
   std::thread writer_;
 };

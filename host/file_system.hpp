@@ -23,6 +23,7 @@ enum class HostError {
   TooLarge,        // the file may not grow: the file size limit (EFBIG)
   DirectoryFull,   // a file cannot be created: no room for another entry
   IsLink,          // a symbolic link where links are refused
+  LinkLoop,        // too many symbolic links on the way (ELOOP): a link loop, nothing at its end
   WriteProtected,  // the medium is read-only (EROFS)
   Io,              // the medium failed (EIO)
   NoMedium,        // ENOMEDIUM

@@ -41,7 +41,7 @@ HostError host_error(int error, Doing doing, bool refusing_links = false) {
       return HostError::IsDirectory;
     case ELOOP:
       // With O_NOFOLLOW, ELOOP says the last component is a link; otherwise a link loop.
-      return refusing_links ? HostError::IsLink : HostError::Other;
+      return refusing_links ? HostError::IsLink : HostError::LinkLoop;
     case EROFS:
       return HostError::WriteProtected;
     case ENOSPC:
@@ -175,8 +175,9 @@ class PosixFileSystem final : public FileSystem {
     HostResult<EntryInfo> info;
     if (::stat(here(path), &target_st) == 0) {
       info.value = entry_info(target_st);
-    } else if (errno != ELOOP) {
-      // A link to nothing is an answer; a link whose target cannot be looked at is not.
+    } else {
+      // A link to nothing is an answer; a link whose target cannot be looked at (a loop of
+      // links too) is not.
       info = absent_or_error(errno);
     }
     info.value.is_link = true;

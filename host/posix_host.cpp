@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -19,13 +20,14 @@
 
 #include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
+#include "host/unique_fd.hpp"
 
 namespace sniplist {
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
-volatile std::sig_atomic_t g_stop_signal = 0;
+std::atomic<int> g_stop_signal = 0;
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
-volatile std::sig_atomic_t g_resumed = 0;
+std::atomic<int> g_resumed = 0;
 
 namespace {
 
@@ -35,10 +37,11 @@ namespace {
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): read by signal handlers.
 termios g_run_settings{};
 termios g_shell_settings{};
-volatile std::sig_atomic_t g_run_settings_set = 0;
-volatile std::sig_atomic_t g_shell_settings_set = 0;
+// Atomic, not volatile: a suspension carried out on the display's pacer thread reads them too.
+std::atomic<int> g_run_settings_set = 0;
+std::atomic<int> g_shell_settings_set = 0;
 // Standard output is the terminal the picture is on: the cursor is shown while suspended.
-volatile std::sig_atomic_t g_picture_on_terminal = 0;
+std::atomic<int> g_picture_on_terminal = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool in_foreground() {
@@ -174,14 +177,10 @@ class PosixTerminal final : public Terminal {
     // descriptor 1 itself would be seen by every program that shares it, the shell included.
     struct stat st {};
     if (::fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || ::isatty(STDOUT_FILENO))) {
-      own_ = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      own_ = UniqueFd(::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }
   }
-  ~PosixTerminal() override {
-    if (own_ >= 0) {
-      ::close(own_);
-    }
-  }
+  ~PosixTerminal() override = default;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
@@ -234,10 +233,10 @@ class PosixTerminal final : public Terminal {
   // waited for. Only a write refused for good (EPIPE, EBADF, a full device) is dropped. Once a
   // stop is requested the wait is bounded, so a terminal nobody reads cannot hold the run.
   void write(std::string_view bytes) override {
-    const int fd = own_ >= 0 ? own_ : STDOUT_FILENO;
+    const int fd = own_.valid() ? own_.get() : STDOUT_FILENO;
     // Without a description of our own (a socket, say) a write may block for as long as
     // nobody reads: once a stop is requested only what the descriptor takes at once goes.
-    const bool may_block = own_ < 0 && (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+    const bool may_block = !own_.valid() && (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
     int stop_waited_ms = 0;
     while (!bytes.empty()) {
       if (may_block && g_stop_signal != 0) {
@@ -270,7 +269,7 @@ class PosixTerminal final : public Terminal {
   }
 
  private:
-  int own_ = -1;
+  UniqueFd own_;
   mutable TerminalEnvironment environment_;  // its converter's state changes as it converts
 };
 
@@ -412,8 +411,8 @@ extern "C" void resume_run(int) {
 // While the display owes the terminal a frame, Ctrl-Z is only recorded here and carried out once
 // that frame is drawn (FrameClock). Set and read by the handler and the display's threads.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler.
-volatile std::sig_atomic_t g_suspend_held = 0;
-volatile std::sig_atomic_t g_suspend_requested = 0;
+std::atomic<int> g_suspend_held = 0;
+std::atomic<int> g_suspend_requested = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Ctrl-Z: the terminal as the shell expects to find it (cursor shown, its colours, its settings),

@@ -2,11 +2,13 @@
 // printed meanwhile is on the terminal, so the next frame draws the whole picture again.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 
 namespace sniplist {
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
-extern volatile std::sig_atomic_t g_resumed;
+extern std::atomic<int> g_resumed;
+// A signal handler may write it and any thread read it only if no lock stands behind it.
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace sniplist

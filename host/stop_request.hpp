@@ -1,15 +1,17 @@
 // The one process-wide flag: the number of a SIGTERM or SIGHUP that asked the run to stop, or 0.
 // Set only from the signal handler; read at each line or screen step, which then throws
-// StopRequested. Needs nothing but the standard library.
+// StopRequested, and by the helper threads' waits. Needs nothing but the standard library.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <exception>
 
 namespace sniplist {
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
-extern volatile std::sig_atomic_t g_stop_signal;
+extern std::atomic<int> g_stop_signal;
+// A signal handler may write it and any thread read it only if no lock stands behind it.
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Thrown at the next line or screen step after SIGTERM or SIGHUP asked the run to stop.
 class StopRequested : public std::exception {

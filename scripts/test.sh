@@ -1,8 +1,77 @@
 #!/usr/bin/env bash
 # Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer) and runs every
-# test through ctest.
+# test through ctest. First it makes sure that every tool a test uses is there: run as root it
+# installs what is missing from Debian's archive; run as another user it names the packages to
+# install and stops before building. With --no-install it neither installs nor stops: the tests
+# whose tools are missing are skipped (ctest shows them as skipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() { echo "usage: scripts/test.sh [--no-install]"; }
+install=1
+for arg in "$@"; do
+  case $arg in
+    --no-install) install=0 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "scripts/test.sh: unknown argument $arg" >&2; usage >&2; exit 2 ;;
+  esac
+done
+
+# "package what-shows-it-is-there...": a command name, or a path (a glob) when it starts with /.
+packages=(
+  "cmake cmake"
+  "make make"
+  "g++ g++"
+  "libgtest-dev /usr/include/gtest/gtest.h"
+  "python3 python3"
+  "tmux tmux"                                     # the terminal tests
+  "util-linux flock setpriv prlimit"              # locks; runs as nobody, with a process limit
+  "bsdutils script"                               # the benchmark smoke run's terminal
+  "coreutils csplit timeout"
+  "diffutils cmp diff"
+  "gzip gzip"
+  "valgrind valgrind"                             # the memory check of the fault runs
+  "strace strace"                                 # system calls made to fail
+  "groff-base groff"                              # the manual
+  "man-db man"
+  "dpkg-dev dpkg-shlibdeps"                       # the Debian package
+  "lintian lintian"
+  "time /usr/bin/time"                            # peak memory
+  "locales /usr/share/i18n/locales"               # an ISO-8859-1 locale made by a test
+  "clang clang++"                                 # the fuzz smoke run
+  "libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
+  "clang-format clang-format"                     # the format check
+)
+missing=()
+for entry in "${packages[@]}"; do
+  read -r package probes <<<"$entry"
+  for probe in $probes; do
+    if [[ $probe == /* ]]; then
+      compgen -G "$probe" >/dev/null || { missing+=("$package"); break; }
+    else
+      command -v "$probe" >/dev/null || { missing+=("$package"); break; }
+    fi
+  done
+done
+if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "scripts/test.sh: installing ${missing[*]}" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  else
+    cat >&2 <<EOF
+scripts/test.sh: the tests need these Debian packages, which are missing:
+  ${missing[*]}
+Install them (apt-get install ${missing[*]}),
+or run scripts/test.sh as root to have them installed,
+or run scripts/test.sh --no-install to skip the tests that need them.
+EOF
+    exit 1
+  fi
+elif [ "${#missing[@]}" -gt 0 ]; then
+  echo "scripts/test.sh: missing ${missing[*]}: the tests that need them are skipped" >&2
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset test >/dev/null
 cmake --build build/test -j "$jobs"

@@ -52,11 +52,6 @@ class ListingReader {
   std::string cleaned_;
 };
 
-// The wide scans the reader uses: the best the processor has, or SSE2 alone, so that a machine
-// with AVX2 can still test the scans that older processors run. Best unless a test says otherwise.
-enum class WideScans { Best, Sse2Only };
-void use_wide_scans(WideScans scans);
-
 // Ten hyphens at the start of the line; whatever follows does not matter.
 inline bool is_separator_line(std::string_view line) {
   return line.size() >= 10 && line.substr(0, 10) == "----------";

@@ -334,7 +334,7 @@ TEST_P(RunProgramTest, Run) {
   const int status = run_program(host, c.input_name);
 
   EXPECT_EQ(status, exit_status(c.end));
-  EXPECT_EQ(g_stop_signal, 0);
+  EXPECT_EQ(g_stop_signal.load(), 0);
   const Files after = files_in(files);
   EXPECT_EQ(after.size(), c.after.size()) << "files in the current directory";
   for (const auto& [name, bytes] : c.after) {

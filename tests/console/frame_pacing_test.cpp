@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -21,8 +22,21 @@ class SharedTerminal final : public Terminal {
   TerminalSize size() const override { return {}; }
   void write(std::string_view bytes) override {
     const std::lock_guard lock(mutex_);
+    if (std::this_thread::get_id() != main_ && throws_from_helper_ > 0) {
+      --throws_from_helper_;
+      throw std::bad_alloc();
+    }
     written_.append(bytes);
     ++writes_;
+  }
+  // The next `count` writes from another thread than the test's throw std::bad_alloc.
+  void throw_from_helper(int count) {
+    const std::lock_guard lock(mutex_);
+    throws_from_helper_ = count;
+  }
+  int throws_left() const {
+    const std::lock_guard lock(mutex_);
+    return throws_from_helper_;
   }
   void write_error(std::string_view) override {}
   TerminalTraits traits() const override { return {}; }
@@ -42,6 +56,8 @@ class SharedTerminal final : public Terminal {
   mutable std::mutex mutex_;
   std::string written_;
   int writes_ = 0;
+  const std::thread::id main_ = std::this_thread::get_id();
+  int throws_from_helper_ = 0;
 };
 
 // A row as the terminal shows it: the text, then blanks to column 80.
@@ -155,6 +171,26 @@ TEST_F(FramePacingTest, CtrlZDuringAThrottledFrameDrawsItBeforeTheStop) {
 TEST_F(FramePacingTest, CtrlZWithNothingOwedStopsAtOnce) {
   console_.clear_screen();
   EXPECT_FALSE(clock_.held());
+  clock_.press_ctrl_z();
+  EXPECT_EQ(clock_.suspensions(), 1);
+}
+
+// A frame the pacer cannot draw (no memory for it) ends the pacer, not the process: the run
+// draws each frame itself from then on, the whole picture first, and a Ctrl-Z waits no more.
+TEST_F(FramePacingTest, PacerThatCannotDrawLeavesTheFramesToTheRun) {
+  console_.clear_screen();
+  console_.print_line("Writing AREA1.TXT");
+  terminal_.throw_from_helper(1);
+  clock_.advance(TextConsole::kFrameInterval_ns);
+  ASSERT_TRUE(eventually([&] { return terminal_.throws_left() == 0; }));
+  console_.print_line("Writing AREA2.TXT");
+  EXPECT_FALSE(clock_.held());
+  const std::string shown = terminal_.written();
+  EXPECT_EQ(shown_row(shown, 1), padded("Writing AREA1.TXT"));
+  EXPECT_EQ(shown_row(shown, 2), padded("Writing AREA2.TXT"));
+  // Without the pacer nothing is owed any more: each operation is drawn as it is made.
+  console_.print_line("Writing AREA3.TXT");
+  EXPECT_EQ(shown_row(terminal_.written(), 3), padded("Writing AREA3.TXT"));
   clock_.press_ctrl_z();
   EXPECT_EQ(clock_.suspensions(), 1);
 }

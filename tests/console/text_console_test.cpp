@@ -164,7 +164,7 @@ TEST_F(DisplayConsoleTest, ResumeRedrawsEverythingAtNextOperation) {
   g_resumed = 1;
   console_.print(" goes on");
   expect_picture_is_live();
-  EXPECT_EQ(g_resumed, 0);
+  EXPECT_EQ(g_resumed.load(), 0);
 }
 
 // The splitter rewrites its progress rows once per area, for thousands of areas: each update

@@ -29,6 +29,7 @@ end_cases=(
   "lf|unix.lst|1|UNIX.LST: Input past end of file: $lf_hint"
   "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
   "directory|sub|1|SUB: Path/File access error: Is a directory"
+  "loop|loop.lst|1|LOOP.LST: Path/File access error: Too many levels of symbolic links"
   "limit|big.lst|1|AREA1.TXT: Disk full: File too large (the file size limit)"
   "none|nodir/x.lst|1|NODIR/X.LST: Path not found: a directory in the path does not exist"
 )
@@ -42,6 +43,7 @@ for case in "${end_cases[@]}"; do
     lf) write_listing "$dir/unix.lst" --lf 1 2 3 4 5 6 7 8 ---------- "Title" "===" "entry" ;;
     readonly) listing_of "$dir/ro.lst" "Area one|===|A1" && chmod a-w "$dir/ro.lst" ;;
     directory) mkdir "$dir/sub" ;;
+    loop) ln -s loop.lst "$dir/loop.lst" ;;  # a link to itself
     limit) listing_of "$dir/big.lst" "Area one|===|$(printf 'entry %.0s' $(seq 1 2000))" ;;
   esac
   args=()
@@ -58,6 +60,14 @@ for case in "${end_cases[@]}"; do
     expect_no_stderr "$label" "$E2E_DIR/out"
   else
     expect_diagnostic "$label" "$E2E_DIR/out" "$said"
+  fi
+  if [ "$setup" = loop ]; then
+    # Not taken for missing: nothing is made, and the link stays as it was.
+    if [ "$(readlink "$dir/loop.lst")" = loop.lst ] && [ "$(ls -A "$dir")" = loop.lst ]; then
+      pass
+    else
+      fail "$label: left $(ls -A "$dir")"
+    fi
   fi
 done
 
@@ -97,25 +107,32 @@ for i in $(seq 1 100); do many_areas+=("Area $i $long|====|FILE$i.ZIP  1234  12-
 dir=$(new_case_dir)
 listing_of "$dir/many.lst" "${many_areas[@]}"
 # start_piped: runs sniplist many.lst in $dir with its output into a pipe nobody reads yet and
-# waits until it waits for the full pipe (at most 10 s); sets $pid, returns 1 if never.
+# waits until it waits for the full pipe (at most 120 s); sets $pid, returns 1 if never.
 # A wrapper shell keeps the exit status (and the shell's notice of a signalled process) to itself.
 start_piped() {
   local i
   rm -f "$E2E_DIR/pipe" "$E2E_DIR/run.pid" "$E2E_DIR/run.status"
   mkfifo "$E2E_DIR/pipe"
+  # The pipe gets the smallest capacity, one page, before the run writes to it: the run holds
+  # its output back (up to 64 KiB) until its next frame, so a pipe of the usual 64 KiB could
+  # take everything but the run's last write. Descriptor 4 holds both ends meanwhile, so that
+  # neither open waits for the other.
+  exec 4<>"$E2E_DIR/pipe"
+  "$E2E_PYTHON" -S -c 'import fcntl; fcntl.fcntl(4, fcntl.F_SETPIPE_SZ, 4096)'
+  exec 3<"$E2E_DIR/pipe"
   (
+    exec 3<&- 4>&-
     cd "$dir"
     sh -c 'echo $$ >"$0"; exec "$@"' "$E2E_DIR/run.pid" "$SNIPLIST_BIN" many.lst \
       </dev/null >"$E2E_DIR/pipe" 2>"$E2E_DIR/out.stderr"
     echo $? >"$E2E_DIR/run.status"
   ) 2>/dev/null &
-  exec 3<"$E2E_DIR/pipe"
-  for i in $(seq 1 200); do
+  exec 4>&-
+  # Blocked: the pipe has no room left and the run sleeps. (A pipe's room is counted in pages,
+  # so a full pipe may hold fewer bytes than its capacity.)
+  for i in $(seq 1 2400); do
     pid=$(cat "$E2E_DIR/run.pid" 2>/dev/null || true)
-    if [ -n "$pid" ]; then
-      # Output waits for a full pipe in poll (its writes do not block).
-      case $(cat "/proc/$pid/wchan" 2>/dev/null) in *pipe_write | poll_schedule_timeout* | do_sys_poll) return 0 ;; esac
-    fi
+    [ -n "$pid" ] && process_state blocked "$pid" "$E2E_DIR/pipe" && return 0
     sleep 0.05
   done
   return 1
@@ -186,8 +203,13 @@ tmux_keys a b c Enter
 tmux_wait_text "abc"  # echoed by the terminal: the keys are queued
 tmux_open_gate
 tmux_wait_prompt
-sleep 0.3
-if tmux_running; then pass; else fail "keys typed ahead answered the prompt"; fi
+# Answered, the run would end; else it reads them all and waits for a key.
+if wait_idle "$(tmux_pid)" "$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')" &&
+  tmux_running; then
+  pass
+else
+  fail "keys typed ahead answered the prompt"
+fi
 tmux_keys z
 tmux_wait_end
 expect_status "typed-ahead keys" 1
@@ -200,8 +222,7 @@ tmux_wait_prompt
 pid=$(tmux_pid)
 kill -INT "$pid"
 kill -QUIT "$pid"
-sleep 0.3
-if tmux_running; then pass; else fail "SIGINT or SIGQUIT ended the key prompt"; fi
+if wait_idle "$pid" && tmux_running; then pass; else fail "SIGINT or SIGQUIT ended the key prompt"; fi
 tmux_keys q
 tmux_wait_end
 expect_status "signals during the prompt" 1
@@ -265,10 +286,8 @@ if tmux_running; then pass; else fail "suspended run: the run ended before it co
 stty -F "$tty" echo
 printf '\x1b[?25h\r\n[1]+  Stopped                 sniplist RESUMED.LST\r\n$ fg\r\n' >"$tty"
 kill -CONT "$pid"
-for i in $(seq 1 200); do
-  case $(stty -F "$tty") in *-echo*) break ;; esac
-  sleep 0.05
-done
+own_settings() { case $(stty -F "$tty") in *-echo*) return 0 ;; esac; return 1; }
+wait_until own_settings || true
 tmux_keys x y z Enter Enter Enter
 tmux_wait_prompt
 expect_screen "suspended run" 25 --running banner listing "$dir/RESUMED.LST" RESUMED.LST prompt-wait
@@ -299,10 +318,8 @@ if command -v bash >/dev/null; then
   tmux_keys f g Enter
   # Continued: its own settings are back (line mode without echo; the shell's line editor
   # would have neither).
-  for i in $(seq 1 200); do
-    case $(stty -F "$tty") in *-icanon*) ;; *-echo*) break ;; esac
-    sleep 0.05
-  done
+  own_settings() { case $(stty -F "$tty") in *-icanon*) ;; *-echo*) return 0 ;; esac; return 1; }
+  wait_until own_settings || true
   tmux_keys x y z Enter Enter Enter
   tmux_wait_prompt
   expect_screen "Ctrl-Z and fg" 25 --running banner listing "$dir/JOBS.LST" JOBS.LST prompt-wait
@@ -324,17 +341,24 @@ tmux_start "$dir" 80 25 DROPPED.LST
 tmux_wait_text "Writing AREA"
 pid=$(tmux_pid)
 tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
-tmux_keys C-z
-sleep 0.5
+# The Ctrl-Z comes while the run is held, so that its SIGTSTP is seen to wait for it; once the
+# run has taken it, its settings go back to the terminal's for the stop and must come back.
 kill -STOP "$pid"
-if ! tmux_running; then
-  fail "dropped Ctrl-Z: the run ended before it could be held"
-elif stty -F "$tty" -a | grep -qw -- -echo; then
+tmux_keys C-z
+tstp=$(kill -l TSTP)
+check "dropped Ctrl-Z: SIGTSTP sent" wait_until process_state pending "$pid" "$tstp"
+kill -CONT "$pid"
+not_pending() { ! process_state pending "$pid" "$tstp"; }
+echo_off() { stty -F "$tty" -a | grep -qw -- -echo; }
+if ! wait_until not_pending; then
+  fail "dropped Ctrl-Z: the run never took its SIGTSTP"
+elif wait_until echo_off && tmux_running; then
   pass
+elif ! tmux_running; then
+  fail "dropped Ctrl-Z: the run ended"
 else
   fail "dropped Ctrl-Z: the run goes on with echo on: $(stty -F "$tty")"
 fi
-kill -CONT "$pid"
 kill -TERM "$pid"
 tmux_wait_end
 expect_status "dropped Ctrl-Z" 143

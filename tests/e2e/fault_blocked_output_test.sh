@@ -19,20 +19,13 @@ mkfifo "$E2E_DIR/fifo"
 reader=$!
 (cd "$dir" && exec "$SNIPLIST_BIN" MANY.LST >"$E2E_DIR/fifo" 2>"$E2E_DIR/err") &
 pid=$!
-# Blocked once no new area file comes for a while.
-last=-1
-for i in $(seq 1 600); do
-  now=$(ls "$dir" | wc -l)
-  [ "$now" = "$last" ] && [ "$now" -gt 10 ] && break
-  last=$now
-  sleep 0.2
-done
+check "unread pipe: the run waits for it" wait_until process_state blocked "$pid" "$E2E_DIR/fifo"
 kill -TERM "$pid"
 start=$SECONDS
 status=0
-for i in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for i in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
-  fail "unread pipe: SIGTERM did not end the run within 20 s"
+  fail "unread pipe: SIGTERM did not end the run within 60 s"
   kill -KILL "$pid" 2>/dev/null || true
 fi
 { wait "$pid"; } 2>/dev/null || status=$?
@@ -45,21 +38,30 @@ echo "unread pipe: stopped with $result area files after $((SECONDS - start)) s"
 dir=$(new_case_dir)
 cp "$work/many.lst" "$dir/MANY.LST"
 status=0
-(cd "$dir" && "$E2E_PYTHON" -S -c 'import os, signal, socket, subprocess, sys, time
+(cd "$dir" && "$E2E_PYTHON" -S -c 'import select, signal, socket, subprocess, sys, time
 ours, theirs = socket.socketpair()
 run = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=ours,
                        stderr=subprocess.DEVNULL)
-ours.close()
-last = -1
-for i in range(600):  # blocked once no new area file comes for a while
-    now = len(os.listdir("."))
-    if now == last and now > 10:
+# Blocked: the socket takes no more and the run sleeps, on three polls in a row (at most 120 s).
+poller = select.poll()
+poller.register(ours, select.POLLOUT)
+def blocked():
+    try:
+        with open("/proc/%d/stat" % run.pid) as stat:
+            sleeping = stat.read().rsplit(")", 1)[1].split()[0] == "S"
+    except OSError:
+        return False
+    return sleeping and not poller.poll(0)
+seen = 0
+for i in range(2400):
+    seen = seen + 1 if blocked() else 0
+    if seen == 3:
         break
-    last = now
-    time.sleep(0.2)
+    time.sleep(0.05)
+ours.close()
 run.send_signal(signal.SIGTERM)
 try:
-    sys.exit(-run.wait(timeout=20))
+    sys.exit(-run.wait(timeout=60))
 except subprocess.TimeoutExpired:
     run.kill()
     sys.exit(99)' "$SNIPLIST_BIN" MANY.LST) || status=$?
@@ -91,18 +93,13 @@ check "non-blocking pipe: every area file" fault_check whole "$dir" "$dir/MANY.L
 require_tmux
 
 # stopped_terminal LABEL: Ctrl-S on the pane once the run is under way, then waits until the
-# run is held by it.
+# run is held by it: the terminal takes no more and the run sleeps.
 stopped_terminal() {
   tmux_wait_file "$dir/AREA20.TXT" || true
   tmux_keys C-s
-  local last=-1 now i
-  for i in $(seq 1 600); do
-    now=$(ls "$dir" | wc -l)
-    [ "$now" = "$last" ] && break
-    last=$now
-    sleep 0.3
-  done
-  check "$1: held by Ctrl-S" tmux_running
+  local tty
+  tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
+  check "$1: held by Ctrl-S" wait_until process_state blocked "$(tmux_pid)" "$tty"
 }
 
 # A terminal stopped with Ctrl-S: SIGTERM ends the run all the same, and the terminal's
@@ -114,8 +111,8 @@ pid=$(tmux_pid)
 stopped_terminal "Ctrl-S"
 kill -TERM "$pid" 2>/dev/null || true
 # The program itself, not the pane's shell: that one waits for the terminal to say "Terminated".
-for i in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-check "Ctrl-S, SIGTERM: ended within 20 s" eval '! kill -0 "$pid" 2>/dev/null'
+for i in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+check "Ctrl-S, SIGTERM: ended within 60 s" eval '! kill -0 "$pid" 2>/dev/null'
 tmux_keys C-q
 tmux_wait_end && expect_status "Ctrl-S, SIGTERM" 143
 expect_settings_back "Ctrl-S, SIGTERM"

@@ -105,7 +105,7 @@ for i in $(seq 1 50); do
   kill -s INT "$pid" 2>/dev/null || true
   kill -s QUIT "$pid" 2>/dev/null || true
 done
-sleep 0.5
+wait_idle "$pid" || true
 check "prompt: still waiting after 100 signals" tmux_running
 tmux_keys C-c  # a key like any other at the prompt
 tmux_wait_end && expect_status "prompt: Ctrl-C answers" 1

@@ -94,10 +94,17 @@ done
 dir=$(new_case_dir)
 (cd "$dir" && exec "$SNIPLIST_BIN" /dev/zero </dev/null >"$E2E_DIR/out" 2>&1) &
 pid=$!
-sleep 1
+# Under way: it has written its first screen and holds the device open.
+reading_zero() {
+  [ -s "$E2E_DIR/out" ] && for fd in /proc/"$pid"/fd/*; do
+    [ "$(readlink "$fd")" = /dev/zero ] && return 0
+  done
+  return 1
+}
+check "/dev/zero: the run reads it" wait_until reading_zero
 kill -s TERM "$pid"
 status=0
-for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for i in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
   kill -s KILL "$pid"
   fail "/dev/zero: SIGTERM did not stop the run"

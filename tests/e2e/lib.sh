@@ -154,8 +154,59 @@ open(sys.argv[2], "w").close()
 time.sleep(60)' "$file" "$E2E_DIR/locked" &
   fi
   locker=$!
-  for i in $(seq 1 200); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
+  for i in $(seq 1 2400); do [ -e "$E2E_DIR/locked" ] && return 0; sleep 0.05; done
   fail "could not lock $file with $kind"
+}
+
+# Conditions on a running process (process_state.py): blocked, idle, pending.
+process_state() { "$E2E_PYTHON" -S "$E2E_HERE/process_state.py" "$@"; }
+
+# wait_until COMMAND...: polls COMMAND until it succeeds, at most 120 s; false if it never does.
+wait_until() {
+  local i
+  for i in $(seq 1 2400); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_idle PID [TTY]: waits until process PID has taken every signal sent to it and every key
+# typed on TTY and sleeps, on three polls in a row (at most 120 s); false once it has ended.
+wait_idle() {
+  local i seen=0
+  for i in $(seq 1 2400); do
+    kill -0 "$1" 2>/dev/null || return 1
+    if process_state idle "$@"; then
+      seen=$((seen + 1))
+      [ "$seen" -ge 3 ] && return 0
+    else
+      seen=0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# nobody_binary: a copy of the binary that nobody may run, in the scratch directory (opened to
+# others for it), since the checkout may lie under a directory that only its owner may enter.
+# Sets $NOBODY_BIN, and $NOBODY_RUN, a command prefix that runs what follows as nobody; false with the reason on standard error where that cannot be had: not root,
+# no setpriv or no user nobody, or a scratch directory under one that nobody may not enter.
+nobody_binary() {
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
+    echo "root, setpriv and the user nobody are needed to run as another user" >&2
+    return 1
+  fi
+  NOBODY_RUN="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+  chmod 0755 "$E2E_DIR"
+  NOBODY_BIN=$E2E_DIR/nobody/sniplist
+  mkdir -p "$E2E_DIR/nobody"
+  cp "$SNIPLIST_BIN" "$NOBODY_BIN"
+  chmod 0755 "$E2E_DIR/nobody" "$NOBODY_BIN"
+  if ! $NOBODY_RUN test -x "$NOBODY_BIN"; then
+    echo "the user nobody cannot reach $E2E_DIR (TMPDIR under a private directory?)" >&2
+    return 1
+  fi
 }
 
 require_tmux() {

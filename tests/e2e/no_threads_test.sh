@@ -5,17 +5,17 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! command -v prlimit >/dev/null ||
-  ! id nobody >/dev/null 2>&1; then
-  echo "root, setpriv, prlimit and the user nobody are needed: skipping" >&2
+if ! command -v prlimit >/dev/null; then
+  echo "prlimit is not installed: skipping" >&2
   exit 77
 fi
+nobody_binary || { echo "skipping" >&2; exit 77; }
 # As nobody, who runs nothing else, with room for one process: this one. LeakSanitizer needs a
 # thread of its own at the end of a sanitized build's run; its other checks still run.
-limited=$E2E_DIR/limited.sh
-printf '#!/bin/sh\nASAN_OPTIONS=%q exec setpriv --reuid=nobody --regid=%s --clear-groups prlimit --nproc=1 %q "$@"\n' \
-  "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$(id -g nobody)" "$SNIPLIST_BIN" >"$limited"
-chmod 0755 "$limited" "$E2E_DIR"
+limited=$E2E_DIR/nobody/limited.sh
+printf '#!/bin/sh\nASAN_OPTIONS=%q exec %s prlimit --nproc=1 %q "$@"\n' \
+  "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$NOBODY_RUN" "$NOBODY_BIN" >"$limited"
+chmod 0755 "$limited"
 # Three areas of 1 MB: read ahead and written behind when threads can be had.
 listing=$E2E_DIR/big.lst
 "$E2E_PYTHON" "$SNIPLIST_SOURCE/bench/make_listing.py" --areas 3 --size 3M --seed 7 "$listing"

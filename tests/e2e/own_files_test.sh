@@ -142,20 +142,21 @@ check "TEMP.\$\$\$ of an earlier run: removed by a clean run" test ! -e "$dir/TE
 # --- A directory the user may not write to: the scratch file cannot be made there ------------
 # Run as a user other than root (who may write anywhere). The line on standard error must not
 # send the user looking for a file that is not there.
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+if nobody_binary; then
   dir=$(new_case_dir)
   cp "$sample" "$dir/LIST.LST"
   chmod 0666 "$dir/LIST.LST"
-  chmod 0755 "$E2E_DIR" "$dir"
+  chmod 0755 "$dir"
   status=0
-  (cd "$dir" && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
-    "$SNIPLIST_BIN" LIST.LST </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
-  chmod 0700 "$E2E_DIR"
+  (cd "$dir" && $NOBODY_RUN "$NOBODY_BIN" LIST.LST </dev/null >"$E2E_DIR/out" \
+    2>"$E2E_DIR/out.stderr") || status=$?
   expect_status "directory not writable" "$failed_status"
   expect_diagnostic "directory not writable" "$E2E_DIR/out" "TEMP.\$\$\$: Path/File access error: \
 Permission denied (a read-only file of that name is in the way, or the current directory is not \
 writable)"
   check "directory not writable: nothing made" test "$(ls -A "$dir")" = LIST.LST
+else
+  echo "skipping the directory that the user may not write to" >&2
 fi
 
 finish

@@ -27,22 +27,22 @@ run_in_pane() {
   tmux -L "$E2E_TMUX_SOCKET" pipe-pane -o "cat >>$(printf '%q' "$E2E_DIR/pane.bytes")"
   tmux_open_gate
   tmux_wait_end
-  # The pipe's reader takes the last bytes: wait until no more have come for 0.3 s (a loaded
-  # machine can keep it waiting longer than any fixed pause), at most 10 s.
-  local size=-1 still=0 i
-  for i in $(seq 1 100); do
-    local now
-    now=$(stat -c %s "$E2E_DIR/pane.bytes" 2>/dev/null || echo 0)
-    if [ "$now" = "$size" ]; then
-      still=$((still + 1))
-      [ "$still" -ge 3 ] && break
-    else
-      still=0
-      size=$now
-    fi
-    sleep 0.1
+  # The pipe's reader takes the last bytes on its own time: a mark written to the pane's
+  # terminal after the run comes after all of them; wait for it (at most 120 s), then drop it.
+  local mark="sniplist-e2e-end-$$" tty i
+  tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
+  printf '%s' "$mark" >"$tty"
+  for i in $(seq 1 2400); do
+    grep -qF -- "$mark" "$E2E_DIR/pane.bytes" 2>/dev/null && break
+    sleep 0.05
   done
   tmux -L "$E2E_TMUX_SOCKET" pipe-pane
+  "$E2E_PYTHON" -S -c 'import sys
+path, mark = sys.argv[1], sys.argv[2].encode()
+data = open(path, "rb").read()
+if mark not in data:
+    sys.exit("the pane never showed the end mark")
+open(path, "wb").write(data[:data.index(mark)])' "$E2E_DIR/pane.bytes" "$mark" || fail "pane bytes"
 }
 
 # bytes_check LABEL PYTHON: PYTHON, given the pane's bytes as `b` and the stream bytes as `s`,

@@ -309,6 +309,27 @@ TEST_F(PosixFilesTest, PlantedLinkIsRefusedAndItsTargetUntouched) {
   EXPECT_EQ(failure_opening("TEMP.$$$", 1, OpenMode::Read, NameOwner::User), "");
 }
 
+// A loop of links names nothing that can be had, but it is not nothing: every lookup of it fails
+// (never "not there", which would let the run create or delete on a guess), and the links stay.
+TEST_F(PosixFilesTest, LinkLoopIsAFailureNotAMissingFile) {
+  fs::create_symlink("LOOP.LST", "LOOP.LST");
+  fs::create_symlink("area1.txt", "AREA1.TXT");
+  fs::create_symlink("AREA1.TXT", "area1.txt");
+  const HostResult<EntryInfo> looked = files_->stat((dir_.path() / "LOOP.LST").string());
+  EXPECT_EQ(looked.error, HostError::LinkLoop);
+  EXPECT_EQ(failure_of([&] { channels_.exists("loop.lst", NameOwner::User); }),
+            "Path/File access error");
+  EXPECT_EQ(failure_of([&] { channels_.exists("AREA1.TXT", NameOwner::Program); }),
+            "Path/File access error");
+  EXPECT_EQ(failure_opening("loop.lst", 1, OpenMode::Read, NameOwner::User),
+            "Path/File access error");
+  EXPECT_EQ(failure_opening("AREA1.TXT", 2, OpenMode::Write), "Path/File access error");
+  EXPECT_EQ(failure_of([&] { channels_.remove_own("AREA1.TXT"); }), "Path/File access error");
+  EXPECT_EQ(fs::read_symlink("LOOP.LST"), "LOOP.LST");
+  EXPECT_EQ(fs::read_symlink("AREA1.TXT"), "area1.txt");
+  EXPECT_EQ(fs::read_symlink("area1.txt"), "AREA1.TXT");
+}
+
 TEST_F(PosixFilesTest, DirectoryNameOpenedAsAFile) {
   fs::create_directory("sub");
   EXPECT_EQ(failure_opening("SUB", 1, OpenMode::Read), "Path/File access error");

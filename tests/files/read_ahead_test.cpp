@@ -2,15 +2,12 @@
 // they are consumed, and a read error met ahead is raised only where the reading reaches it.
 #include "files/read_ahead.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "failure/failure.hpp"
@@ -18,11 +15,10 @@
 #include "files/read_channel.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/forwarding_file_system.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sniplist {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string pattern_bytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -32,13 +28,19 @@ std::string pattern_bytes(std::size_t size) {
   return bytes;
 }
 
-// The nth read and every one after it fail with Io; the others go to the real file system.
-// Reads come from the helper thread, so the count is atomic.
+// The nth read and every one after it fail with Io, or throw std::bad_alloc instead of
+// answering; the others go to the real file system. Reads come from the helper thread, so the
+// count is atomic.
 class FailingReads final : public ForwardingFileSystem {
  public:
-  FailingReads(FileSystem& target, int failing) : ForwardingFileSystem(target), failing_(failing) {}
+  enum class How { Error, Throw };
+  FailingReads(FileSystem& target, int failing, How how = How::Error)
+      : ForwardingFileSystem(target), failing_(failing), how_(how) {}
   HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override {
     if (++reads_ >= failing_) {
+      if (how_ == How::Throw) {
+        throw std::bad_alloc();
+      }
       return {0, HostError::Io};
     }
     return ForwardingFileSystem::read(handle, into);
@@ -46,26 +48,16 @@ class FailingReads final : public ForwardingFileSystem {
 
  private:
   int failing_;
+  How how_;
   std::atomic<int> reads_{0};
 };
 
 class ReadAheadTest : public ::testing::Test {
  protected:
-  ReadAheadTest() {
-    std::string pattern = (fs::temp_directory_path() / "sniplist-ahead-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-      throw std::runtime_error("mkstemp failed");
-    }
-    ::close(fd);
-    path_ = pattern;
-  }
   ~ReadAheadTest() override {
     if (handle_ >= 0) {
       files_->close(handle_);
     }
-    std::error_code ignored;
-    fs::remove(path_, ignored);
   }
 
   void write(const std::string& bytes) {
@@ -77,8 +69,9 @@ class ReadAheadTest : public ::testing::Test {
     return handle_;
   }
 
+  TempDir dir_;
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
-  std::string path_;
+  std::string path_ = (dir_.path() / "listing").string();
   HostHandle handle_ = -1;
 };
 
@@ -106,23 +99,38 @@ TEST_F(ReadAheadTest, ChannelGivesTheFileInOrder) {
   }
 }
 
+// A read that fails on the reading thread, with an error or with an exception it could not
+// handle (no memory), is no end of the process: it fails the reading where it reaches it.
 TEST_F(ReadAheadTest, ReadErrorIsRaisedWhereTheReadingReachesIt) {
   write(pattern_bytes(30 * ReadChannel::kBlockSize));
-  FailingReads failing(*files_, 5);
-  ReadChannel channel(failing, open());
-  std::size_t seen = 0;
-  std::string failure;
-  try {
-    while (channel.fill()) {
-      seen += channel.buffered().size();
-      channel.consume(channel.buffered().size());
+  const struct {
+    FailingReads::How how;
+    const char* failure;
+  } cases[] = {
+      {FailingReads::How::Error, "Device I/O error"},
+      {FailingReads::How::Throw, "Out of memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    FailingReads failing(*files_, 5, c.how);
+    ReadChannel channel(failing, open());
+    std::size_t seen = 0;
+    std::string failure;
+    try {
+      while (channel.fill()) {
+        seen += channel.buffered().size();
+        channel.consume(channel.buffered().size());
+      }
+    } catch (const Failure& raised) {
+      failure = std::string(failure_text(raised.number()));
     }
-  } catch (const Failure& raised) {
-    failure = std::string(failure_text(raised.number()));
+    EXPECT_EQ(failure, c.failure);
+    // The first read is a small one, then three whole blocks: what came before the failing
+    // read.
+    EXPECT_EQ(seen, 4096 + 3 * ReadChannel::kBlockSize);
+    files_->close(handle_);
+    handle_ = -1;
   }
-  EXPECT_EQ(failure, "Device I/O error");
-  // The first read is a small one, then three whole blocks: what came before the failing read.
-  EXPECT_EQ(seen, 4096 + 3 * ReadChannel::kBlockSize);
 }
 
 TEST_F(ReadAheadTest, BlocksComeInFileOrderAndTheEndRepeats) {

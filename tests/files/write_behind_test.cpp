@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "failure/failure.hpp"
@@ -44,6 +45,23 @@ class FullAfter final : public ForwardingFileSystem {
   int failing_;
   std::atomic<int> writes_{0};
   std::atomic<int> refused_{0};
+};
+
+// The nth write to the file does not come back: it throws std::bad_alloc, on the writing thread.
+class ThrowingWrite final : public ForwardingFileSystem {
+ public:
+  ThrowingWrite(FileSystem& target, int throwing)
+      : ForwardingFileSystem(target), throwing_(throwing) {}
+  HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override {
+    if (++writes_ == throwing_) {
+      throw std::bad_alloc();
+    }
+    return ForwardingFileSystem::write(handle, bytes);
+  }
+
+ private:
+  int throwing_;
+  std::atomic<int> writes_{0};
 };
 
 class WriteBehindTest : public ::testing::Test {
@@ -123,6 +141,34 @@ TEST_F(WriteBehindTest, FailedWriteFailsTheStepThatHandedItOver) {
   EXPECT_GT(kept.size(), 0U);
   EXPECT_TRUE(expected_lines(kLines).starts_with(kept));
   EXPECT_EQ(full.refused(), 1);
+}
+
+// What the writing thread cannot do is no end of the process: the step that handed the bytes
+// over fails with "Out of memory", and nothing is written after them.
+TEST_F(WriteBehindTest, ExceptionOnTheWritingThreadFailsTheStepThatHandedItOver) {
+  ThrowingWrite throwing(*files_, 2);
+  std::optional<Failure> failure;
+  int handing_line = 0;
+  {
+    FileChannels channels(throwing);
+    channels.open("AREA1.TXT", 2, OpenMode::Write);
+    try {
+      for (int i = 0; i < kLines; ++i) {
+        // clang-format off
+        handing_line = __LINE__; channels.write_line(2, "entry " + std::to_string(i) + std::string(60, '.'));
+        // clang-format on
+      }
+      channels.close(2);
+    } catch (const Failure& raised) {
+      failure = raised;
+    }
+    EXPECT_FALSE(channels.is_open(2));
+  }
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure_text(failure->number()), "Out of memory");
+  EXPECT_EQ(failure->line(), handing_line);
+  EXPECT_EQ(failure->subject(), "AREA1.TXT");
+  EXPECT_EQ(read_file("AREA1.TXT"), expected_lines(kLines).substr(0, 512 * 1024));
 }
 
 // Something else fails while writes are still out: the write that failed before it is the

@@ -12,6 +12,7 @@
 #include "failure/failure.hpp"
 #include "files/read_channel.hpp"
 #include "host/file_system.hpp"
+#include "splitter/byte_scans.hpp"
 #include "splitter/listing_reader.hpp"
 #include "tests/support/chunked_file.hpp"
 #include "tests/support/reference_reader.hpp"

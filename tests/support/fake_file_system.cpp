@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/path_text.hpp"
+
 namespace sniplist {
 namespace {
 
@@ -30,10 +32,7 @@ FakeFileSystem::FakeFileSystem() {
   entries_["/"] = next_inode_++;
 }
 
-std::string FakeFileSystem::parent_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
+std::string FakeFileSystem::parent_of(const std::string& path) { return parent_path(path); }
 
 std::uint64_t FakeFileSystem::make(const std::string& path, Node node) {
   if (path != "/" && !entries_.contains(parent_of(path))) {
