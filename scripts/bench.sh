@@ -154,13 +154,15 @@ run_streampty() {
 }
 # With room for one process, this one: no helper thread can be started. Root has no such
 # limit, so as root the run is made as nobody, on a copy of the binary and a link to the
-# listing in a directory that nobody can reach (see nobody_setup).
+# listing in a directory that nobody can reach (see nobody_setup). A sanitized build's leak
+# check needs a thread of its own at the end; its other checks still run.
 run_nothread() {
+  local asan=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
   if [ -n "$nobody_run" ]; then
-    $nobody_run prlimit --nproc=1 "$nobody_dir/sniplist" "$nobody_dir/$(basename "$1")" \
-      </dev/null >/dev/null
+    ASAN_OPTIONS=$asan $nobody_run prlimit --nproc=1 "$nobody_dir/sniplist" \
+      "$nobody_dir/$(basename "$1")" </dev/null >/dev/null
   else
-    prlimit --nproc=1 "$SNIPLIST_BIN" "$1" </dev/null >screen.out
+    ASAN_OPTIONS=$asan prlimit --nproc=1 "$SNIPLIST_BIN" "$1" </dev/null >screen.out
   fi
 }
 run_csplit() { csplit -s -z -n 5 -f AREA "$1" '/^----------/' '{*}'; }
