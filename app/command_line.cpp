@@ -8,28 +8,33 @@ namespace {
 
 // From project() in CMakeLists.txt; the banner's own title text stays as it is.
 constexpr std::string_view kVersion = SNIPLIST_VERSION;
+// Where the install puts the sample listing, from the prefix the build was configured with.
+constexpr std::string_view kSample = SNIPLIST_SAMPLE;
 
-constexpr std::string_view kHelp =
+// No line longer than 79 columns: an 80-column terminal would wrap it.
+constexpr std::string_view kHelpHead =
     "Usage: sniplist LISTING\n"
     "\n"
-    "Splits LISTING, a file listing whose areas are divided by separator lines, into one\n"
-    "text file per area, AREA1.TXT, AREA2.TXT ..., in the current directory, byte for byte,\n"
-    "while it paints an 80x25 status screen. The words of the command line are joined with\n"
-    "single blanks into one file name. There are no options but these two:\n"
+    "Splits LISTING, a file listing divided into areas by separator lines, into one\n"
+    "text file per area, AREA1.TXT, AREA2.TXT ... in the current directory, byte for\n"
+    "byte, while it paints an 80x25 status screen. The words of the command line are\n"
+    "joined with single blanks into one name, LISTING. There are no options but\n"
+    "these two:\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Area files of the same names are replaced without a question; the scratch file\n"
-    "TEMP.$$$ stays in the current directory while sniplist works. The listing must be\n"
-    "writable: sniplist opens it for appending to see that it is there.\n"
+    "Area files of the same names are replaced without a question; those numbered\n"
+    "above this run's count stay from an earlier, longer run. The scratch file\n"
+    "TEMP.$$$ stays in the current directory while sniplist works. The listing must\n"
+    "be writable: sniplist opens it for appending to see that it holds data.\n"
     "\n"
-    "Exit status: 0 the listing was split; 1 it was not, or not wholly (a line on standard\n"
-    "error says why); 2 no name was given.\n"
+    "Exit status: 0 the listing was split; 1 it was not, or not wholly (a line on\n"
+    "standard error says why); 2 no listing was named.\n"
     "\n"
-    "A sample listing comes with the program: share/doc/sniplist/sample.lst under the\n"
-    "installation prefix (/usr for the Debian package, /usr/local for a source install).\n"
-    "See sniplist(1).\n";
+    "A sample listing comes with the program:\n"
+    "  ";
+constexpr std::string_view kHelpTail = "\nSee sniplist(1).\n";
 
 }  // namespace
 
@@ -39,9 +44,14 @@ Request request_of(std::string_view argument_text) {
   return Request::Split;
 }
 
-std::string help_text() { return std::string(kHelp); }
+std::string help_text() {
+  return std::string(kHelpHead) + std::string(kSample) + std::string(kHelpTail);
+}
 
-std::string version_text() { return "sniplist " + std::string(kVersion) + "\n"; }
+std::string version_text() {
+  return "sniplist " + std::string(kVersion) +
+         "\nCopyright (c) 2026 the sniplist authors; MIT License (see sniplist(1)).\n";
+}
 
 namespace {
 

@@ -15,14 +15,18 @@ std::string argument_text(std::span<const char* const> arguments) {
   return text;
 }
 
-std::string input_name(std::string_view argument_text) {
+std::string typed_name(std::string_view argument_text) {
   std::size_t start = 0;
   while (start < argument_text.size() && argument_text[start] == ' ') {
     ++start;
   }
   std::string_view rest = argument_text.substr(start);
   rest = rest.substr(0, rest.find_first_of(std::string_view("\r\0", 2)));
-  return upper_ascii(rest);
+  return std::string(rest);
+}
+
+std::string input_name(std::string_view argument_text) {
+  return upper_ascii(typed_name(argument_text));
 }
 
 bool names_a_file(std::string_view input_name) {

@@ -10,6 +10,8 @@ namespace sniplist {
 
 std::string argument_text(std::span<const char* const> arguments);
 std::string input_name(std::string_view argument_text);
+// The same name before upper-casing: what the lookup tries first.
+std::string typed_name(std::string_view argument_text);
 // False for an empty name and for one ending in a backslash (a directory, not a file).
 bool names_a_file(std::string_view input_name);
 

@@ -1,12 +1,15 @@
 // sniplist: splits a file listing into AREA1.TXT, AREA2.TXT ... in the current directory.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.hpp"
 #include "app/input_name.hpp"
@@ -32,11 +35,37 @@ bool open_closed_standard_streams() {
   return true;
 }
 
+// Memory to start with. The C++ runtime sets its reserve for raising exceptions aside before
+// main; where even that could not be had, the first exception (the std::bad_alloc that would
+// end in "Out of memory") ends the process with SIGABRT instead. A run needs far more than this.
+bool memory_to_start() {
+  constexpr std::size_t kStartMemory = 256 * 1024;
+  void* probe = std::malloc(kStartMemory);
+  const bool had = probe != nullptr;
+  std::free(probe);
+  return had;
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!open_closed_standard_streams()) {
     return 1;  // no file of the run could be kept apart from them: touch nothing
+  }
+  if (!memory_to_start()) {
+    // Said without taking any memory.
+    write_all(STDOUT_FILENO, "\r\nOut of memory\r\n");
+    write_all(STDERR_FILENO, sniplist::no_memory_line());
+    return sniplist::kExitNotSplit;
   }
   try {
     sniplist::PosixHost posix;
@@ -46,7 +75,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> answered = sniplist::answer_request(text, host.terminal)) {
       return *answered;  // --help or --version: no screen, no file
     }
-    return sniplist::run_program(host, sniplist::input_name(text));
+    return sniplist::run_program(host, sniplist::input_name(text), sniplist::typed_name(text));
   } catch (const std::bad_alloc&) {
     // No room even to set the run up.
     std::fputs("\r\nOut of memory\r\n", stdout);

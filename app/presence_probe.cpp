@@ -6,14 +6,16 @@
 namespace sniplist {
 
 Presence probe_input(std::string_view input_name, FileChannels& channels) {
-  // Asked before the append creates it, so that only a file the probe made is deleted again.
-  // A stat that fails for another reason than absence ends the run here: a file that is there
-  // must never be taken for one the probe made.
-  const bool existed = channels.exists(input_name, NameOwner::User);
-  if (existed && channels.is_dangling_link(input_name, NameOwner::User)) {
-    // The append would create an empty file at the link's far end, and the delete would then
-    // remove the link, which was there before, and keep the file it made. Nothing is there to
-    // read either way.
+  // Nothing there: nothing to read, and nothing to make or delete to find that out. The append
+  // would create the file (refused in a directory the user may not write, with a report about a
+  // file that is simply missing), and deleting it again could take one that another program
+  // made meanwhile. A name the rules refuse, a missing directory, or a stat that fails for
+  // another reason than absence ends the run here with its failure.
+  if (channels.finds_no_entry(input_name, NameOwner::User)) {
+    return Presence::Missing;
+  }
+  if (channels.is_dangling_link(input_name, NameOwner::User)) {
+    // The append would create an empty file at the link's far end. Nothing is there to read.
     return Presence::Missing;
   }
   channels.open(input_name, kListingChannel, OpenMode::Append, NameOwner::User);
@@ -25,11 +27,9 @@ Presence probe_input(std::string_view input_name, FileChannels& channels) {
   if (!ListingReader(channels.reader(kListingChannel)).at_end()) {
     return Presence::Found;
   }
+  // There, but holding no data: it stays as it is.
   channels.close_all();
-  if (!existed) {
-    channels.remove(input_name);
-  }
-  return Presence::Missing;
+  return Presence::Empty;
 }
 
 }  // namespace sniplist

@@ -8,10 +8,12 @@
 
 namespace sniplist {
 
-enum class Presence { Found, Missing };
+// Missing: no file of that name (a symbolic link to nothing counts as none). Empty: there, but
+// holding no data (no bytes, or 0x1A first).
+enum class Presence { Found, Missing, Empty };
 
-// Found: the listing is open for reading on channel 1 at its first byte. Missing: no channel is
-// open, and a file the probe created is gone again.
+// Found: the listing is open for reading on channel 1 at its first byte. Otherwise no channel is
+// open, and nothing was created or deleted.
 Presence probe_input(std::string_view input_name, FileChannels& channels);
 
 }  // namespace sniplist

@@ -21,9 +21,10 @@ namespace {
 constexpr std::size_t kLineEndSample = 64 * 1024;
 
 RunEnd split_listing(std::string_view input_name, FileChannels& channels, Screens& screens) {
-  if (probe_input(input_name, channels) == Presence::Missing) {
+  const Presence presence = probe_input(input_name, channels);
+  if (presence != Presence::Found) {
     screens.show_cannot_find(input_name);
-    return RunEnd::CannotFind;
+    return presence == Presence::Empty ? RunEnd::NoData : RunEnd::CannotFind;
   }
   ListingReader listing(channels.reader(kListingChannel));
   if (check_header(listing, screens) == HeaderVerdict::Refused) {
@@ -79,6 +80,7 @@ int exit_status(RunEnd end) {
     case RunEnd::Usage:
       return kExitUsage;
     case RunEnd::CannotFind:
+    case RunEnd::NoData:
     case RunEnd::NotAListing:
       return kExitNotSplit;
   }
@@ -102,10 +104,11 @@ RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextCon
   return end;
 }
 
-int run_program(Host& host, std::string_view input_name) {
+int run_program(Host& host, std::string_view input_name, std::string_view typed_name) {
   RunTermination termination(host);
   TextConsole console(host.terminal, host.frame_clock);
   FileChannels channels(host.files);
+  channels.name_typed_as(typed_name);
   std::optional<Failure> failure;
   RunEnd end = RunEnd::Split;
   try {
@@ -142,9 +145,13 @@ int run_program(Host& host, std::string_view input_name) {
       facts.failure = &*failure;
       facts.lf_only_listing = lf_only_listing(channels, input_name, *failure);
     } else {
-      facts.end = end == RunEnd::CannotFind ? UnsplitEnd::CannotFind : UnsplitEnd::NotAListing;
+      facts.end = end == RunEnd::CannotFind ? UnsplitEnd::CannotFind
+                  : end == RunEnd::NoData   ? UnsplitEnd::NoData
+                                            : UnsplitEnd::NotAListing;
     }
     diagnostic = diagnostic_line(facts);
+  } else if (status == kExitUsage) {
+    diagnostic = usage_line();
   }
   if (g_stop_signal != 0) {
     // Asked to stop while the run was already ending (during the key prompt, say): the files

@@ -12,7 +12,8 @@
 namespace sniplist {
 
 // How a run that neither failed nor was stopped came to its end.
-enum class RunEnd { Split, Usage, CannotFind, NotAListing };
+// CannotFind: no such file; NoData: the listing holds no data (empty, or 0x1A first).
+enum class RunEnd { Split, Usage, CannotFind, NoData, NotAListing };
 
 // Exit statuses: the listing was split (also --help and --version); it was not, or not wholly
 // (a failure report included); the usage screen, because no name was given.
@@ -27,7 +28,8 @@ int exit_status(RunEnd end);
 RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextConsole& console);
 
 // The whole program on `host`; gives the exit status. After SIGTERM or SIGHUP the process ends
-// by that signal instead (on a host whose signals end it).
-int run_program(Host& host, std::string_view input_name);
+// by that signal instead (on a host whose signals end it). `typed_name`, the name before
+// upper-casing, is what the listing's lookup tries first (empty: the input name itself).
+int run_program(Host& host, std::string_view input_name, std::string_view typed_name = {});
 
 }  // namespace sniplist

@@ -2,6 +2,7 @@
 
 #include "failure/failure_report.hpp"
 #include "host/pause.hpp"
+#include "splitter/area_naming.hpp"
 
 namespace sniplist {
 namespace {
@@ -58,6 +59,15 @@ void RunTermination::stop(FileChannels& channels, TextConsole& console, int sign
     channels.close_all();
   } catch (const Failure&) {
     // The process is ending by the signal; what could be written out has been.
+  }
+  // The scratch file holds nothing of the user's; one this run did not write stays, as after a
+  // failure.
+  if (channels.has_written_own(kScratchName)) {
+    try {
+      channels.remove_own(kScratchName);
+    } catch (const Failure&) {
+      // Left behind; the next run replaces it.
+    }
   }
   console.restore(CursorPlacement::OutputPosition);
   give_back();

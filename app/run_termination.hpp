@@ -27,8 +27,8 @@ class RunTermination {
   // met while closing the channels is reported too. Returns the failure that ended the run.
   std::optional<Failure> finish(FileChannels& channels, TextConsole& console,
                                 std::optional<Failure> failure);
-  // After a stop request: files written out, console and break keys given back, then the
-  // process ends by the same signal.
+  // After a stop request: files written out, TEMP.$$$ removed when the run wrote it, console
+  // and break keys given back, then the process ends by the same signal.
   void stop(FileChannels& channels, TextConsole& console, int signal_number);
 
   bool input_redirected() const { return input_redirected_; }

@@ -3,9 +3,34 @@
 # project() and flows into the manual and the package from here.
 include(GNUInstallDirs)
 
-# The manual carries the version and a date; SOURCE_DATE_EPOCH, when set, fixes the date so
-# that two builds of one release give the same page.
-string(TIMESTAMP SNIPLIST_MAN_DATE "%Y-%m-%d" UTC)
+# Who answers for the program: the manual's REPORTING BUGS and the package's maintainer.
+set(SNIPLIST_CONTACT "sniplist maintainers <maintainers@sniplist.invalid>")
+
+# The manual carries the version and a date that two builds of one commit agree on: that of
+# SOURCE_DATE_EPOCH when it is set, else of the last commit, else of CMakeLists.txt's own time
+# stamp (a source tree without its history), never the build day.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP SNIPLIST_MAN_DATE "%Y-%m-%d" UTC)
+else()
+  find_package(Git QUIET)
+  set(commit_time "")
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+      OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+      RESULT_VARIABLE git_result)
+    if(NOT git_result EQUAL 0)
+      set(commit_time "")
+    endif()
+  endif()
+  if(commit_time MATCHES "^[0-9]+$")
+    # string(TIMESTAMP) takes its time from SOURCE_DATE_EPOCH: set only for this call.
+    set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
+    string(TIMESTAMP SNIPLIST_MAN_DATE "%Y-%m-%d" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CMakeLists.txt SNIPLIST_MAN_DATE "%Y-%m-%d" UTC)
+  endif()
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/man/sniplist.1.in ${PROJECT_BINARY_DIR}/man/sniplist.1 @ONLY)
 
 install(TARGETS sniplist RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -19,7 +44,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sniplist)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "sniplist maintainers")
-set(CPACK_PACKAGE_CONTACT "sniplist maintainers <maintainers@sniplist.invalid>")
+set(CPACK_PACKAGE_CONTACT ${SNIPLIST_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split a file listing into one text file per area")
 set(CPACK_PACKAGE_DESCRIPTION
   "sniplist reads a file listing made of a header, separator lines and areas,
@@ -30,7 +55,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME sniplist)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "sniplist maintainers <maintainers@sniplist.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SNIPLIST_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the binary's shared libraries, as dpkg-shlibdeps reads them.
@@ -44,6 +69,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in ${PROJECT_BINARY_DIR}/deb/changelog
   @ONLY)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake @ONLY CONTENT [[
+# The binary names the sample's place under the prefix it was configured with: a package for
+# /usr from a build for another prefix would send its users to a file that is not there.
+if(NOT "@CMAKE_INSTALL_PREFIX@" STREQUAL "@CPACK_PACKAGING_INSTALL_PREFIX@")
+  message(FATAL_ERROR "the build is configured for @CMAKE_INSTALL_PREFIX@; configure it with "
+    "-DCMAKE_INSTALL_PREFIX=@CPACK_PACKAGING_INSTALL_PREFIX@ for the Debian package")
+endif()
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.1")
 list(FILTER pages INCLUDE REGEX "/man/man1/[^/]+\\.1$")
 foreach(page IN LISTS pages)

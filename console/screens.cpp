@@ -129,7 +129,7 @@ void Screens::show_cannot_find(std::string_view input_name) {
   console_.print_line(kRuleLine);
 }
 
-void Screens::show_header_check_started() {
+void Screens::header_check_started() {
   console_.set_foreground(colour::kLightGrey);
   console_.print_line(kRuleLine);
   console_.set_foreground(colour::kLightRed);
@@ -137,14 +137,14 @@ void Screens::show_header_check_started() {
   console_.print(kFilteringHeader);
 }
 
-void Screens::show_header_read() { console_.set_foreground(colour::kYellow); }
+void Screens::header_read() { console_.set_foreground(colour::kYellow); }
 
-void Screens::show_header_accepted() {
+void Screens::header_accepted() {
   console_.set_foreground(colour::kYellow);
   console_.print_line(kHeaderDone);
 }
 
-void Screens::show_refusal() {
+void Screens::header_refused() {
   console_.bell();
   // The rule line does not fit after "Filtering Header...", so it starts on the next row.
   console_.set_foreground(colour::kLightGrey);
@@ -155,7 +155,7 @@ void Screens::show_refusal() {
   console_.print_line(kRuleLine);
 }
 
-void Screens::show_area_started(float number) {
+void Screens::area_started(float number) {
   console_.move_to_row(kProgressRow);
   console_.set_foreground(colour::kLightRed);
   console_.print(kProcessingArea);
@@ -167,13 +167,13 @@ void Screens::show_area_started(float number) {
   console_.move_to_row(kTitleRow);
 }
 
-void Screens::show_title(std::string_view title) {
+void Screens::area_titled(std::string_view title) {
   console_.print_line(kTitleBlank);
   console_.move_to_row(kTitleRow);
   console_.print_line(title);
 }
 
-void Screens::show_writing(std::string_view name) {
+void Screens::area_file_chosen(std::string_view name) {
   console_.set_foreground(colour::kWhite);
   console_.move_to_row(kWritingRow);
   console_.print(kWriting);

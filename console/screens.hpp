@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/text_console.hpp"
+#include "splitter/split_events.hpp"
 
 namespace sniplist {
 
@@ -13,7 +14,7 @@ inline constexpr std::string_view kTitleText = "SnipLIST! 1.0 Beta";
 inline constexpr std::string_view kMakerLine1 = "Freeware by";
 inline constexpr std::string_view kMakerLine2 = "Odile Brackwater, Fernhollow";
 
-class Screens {
+class Screens final : public SplitEvents {
  public:
   // `console` must outlive the screens.
   explicit Screens(TextConsole& console) : console_(console) {}
@@ -25,19 +26,16 @@ class Screens {
   // The named file is missing or holds nothing before its end of data.
   void show_cannot_find(std::string_view input_name);
 
-  // The header check begins: "Filtering Header..." stays open on its row until the verdict.
-  void show_header_check_started();
-  // The eight header lines are read; the ninth line's verdict comes next.
-  void show_header_read();
-  void show_header_accepted();
-  // The ninth line is no separator line: the bell and the refusal.
-  void show_refusal();
-
-  // Area `number` (the area count + 1) begins; what follows is its title.
-  void show_area_started(float number);
-  void show_title(std::string_view title);
-  // The area's file `name` is about to be written.
-  void show_writing(std::string_view name);
+  // The split's events (splitter/split_events.hpp). The header check: "Filtering Header..."
+  // stays open on its row until the verdict; a refusal rings the bell. Then the three progress
+  // rows of each area.
+  void header_check_started() override;
+  void header_read() override;
+  void header_accepted() override;
+  void header_refused() override;
+  void area_started(float number) override;
+  void area_titled(std::string_view title) override;
+  void area_file_chosen(std::string_view name) override;
 
   // The split reached the listing's end after `area_count` areas.
   void show_completion_report(std::string_view input_name, float area_count);

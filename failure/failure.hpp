@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sniplist {
 
@@ -31,6 +32,24 @@ enum class FailureNumber : std::uint8_t {
   DiskMediaError = 72,
   PathFileAccessError = 75,
   PathNotFound = 76,
+};
+
+// Which of the name rules a name broke, and where: what the diagnostic after "Bad file name"
+// tells the user.
+enum class NameRule : std::uint8_t {
+  TooLong,      // longer than 129 bytes
+  RefusedByte,  // a control byte, one of " + , ; < = > [ ] |, or a colon not after a drive
+  Wildcard,     // * or ? in a name to open, or in a directory
+  EmptyPart,    // two separators in a row
+  AboveRoot,    // ".." above the root
+  LeadingDot,   // a part that starts with a dot: ".profile", "..."
+  SecondDot,    // a second dot in one part: "files.2024.lst"
+};
+
+struct NameFault {
+  NameRule rule = NameRule::TooLong;
+  std::string name;  // the whole name as given
+  std::string part;  // the part that breaks the rule, as given, or the refused byte
 };
 
 // Where a step stands in the source. As a defaulted last parameter (`CallSite site =
@@ -66,6 +85,12 @@ class Failure : public std::exception {
     return subject_ ? std::string_view(*subject_) : std::string_view();
   }
   int system_error() const noexcept { return system_error_; }
+  // The rule a refused name broke ("Bad file name"), or nullptr.
+  const NameFault* name_fault() const noexcept { return name_fault_.get(); }
+  Failure& breaking(NameFault fault) {
+    if (!name_fault_) name_fault_ = std::make_shared<const NameFault>(std::move(fault));
+    return *this;
+  }
   Failure& about(std::string_view subject) {
     if (!subject_) subject_ = std::make_shared<const std::string>(subject);
     return *this;
@@ -88,6 +113,7 @@ class Failure : public std::exception {
   int line_;
   // Shared, so that copying a Failure (as throwing does) cannot fail.
   std::shared_ptr<const std::string> subject_;
+  std::shared_ptr<const NameFault> name_fault_;
   int system_error_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "failure/failure_texts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -60,7 +61,10 @@ constexpr Wording wording_of(FailureNumber number) {
 }
 
 constexpr std::string_view kProgram = "sniplist: ";
-constexpr std::string_view kCannotFind = "cannot find it, or it is empty";
+constexpr std::string_view kCannotFind = "cannot find it: there is no such file";
+constexpr std::string_view kNoData =
+    "cannot find it: the file is there but holds no data (it is empty, or its first byte is "
+    "0x1A, which ends the data)";
 constexpr std::string_view kNotAListing = "not a listing: line 9 does not start with ten hyphens";
 constexpr std::string_view kLfOnly =
     "the listing has LF line ends only; sniplist needs CR LF (convert it with unix2dos or "
@@ -115,8 +119,124 @@ void append_name(std::string& out, std::string_view name) {
   }
 }
 
+// A byte of a name as the line shows it: 'X', or "the control byte \xHH".
+std::string shown_byte(std::string_view byte) {
+  const bool control = !byte.empty() && (static_cast<unsigned char>(byte.front()) < 0x20 ||
+                                         static_cast<unsigned char>(byte.front()) == 0x7F);
+  std::string out = control ? "the control byte " : "'";
+  append_name(out, byte);
+  if (!control) out += '\'';
+  return out;
+}
+
+// A part of a name in quotes, as the line shows it.
+std::string quoted(std::string_view part) {
+  std::string out = "'";
+  append_name(out, part);
+  out += '\'';
+  return out;
+}
+
+// The name in single quotes for a shell command ('\'' for a quote in it).
+std::string shell_quoted(std::string_view name) {
+  std::string quoted = "'";
+  for (const char c : name) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  std::string out;
+  append_name(out, quoted);
+  return out;
+}
+
+// A name the rules accept for a link to a file they refuse: the last part's letters, digits,
+// '_' and '-', up to eight before the first dot and three after the last one (FILES.LST for
+// files.2024.lst).
+std::string accepted_name(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::size_t first_dot = last.find('.');
+  const std::size_t last_dot = last.rfind('.');
+  const auto plain = [](std::string_view text, std::size_t most) {
+    std::string out;
+    for (const char c : text) {
+      const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+      if (kept && out.size() < most) {
+        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      }
+    }
+    return out;
+  };
+  std::string base = plain(last.substr(0, first_dot), 8);
+  const std::string extension =
+      last_dot == std::string_view::npos ? std::string() : plain(last.substr(last_dot + 1), 3);
+  if (base.empty()) base = "LISTING";
+  return extension.empty() ? base : base + "." + extension;
+}
+
+// Which rule the name broke and where, and the way out where there is one.
+std::string name_fault_detail(const NameFault& fault) {
+  std::string detail;
+  bool linkable = true;
+  switch (fault.rule) {
+    case NameRule::TooLong:
+      detail = "the name is " + std::to_string(fault.name.size()) +
+               " bytes long; a name may have at most 129";
+      break;
+    case NameRule::RefusedByte:
+      detail = "it holds " + shown_byte(fault.part) +
+               (fault.part == ":" ? ", which a name may hold only after a drive letter"
+                                  : ", a byte that names may not hold");
+      break;
+    case NameRule::Wildcard:
+      detail = "it holds the wildcard " + shown_byte(fault.part) +
+               ", which the name of a file to split may not hold";
+      break;
+    case NameRule::EmptyPart:
+      detail = "two separators in a row leave an empty part";
+      linkable = false;
+      break;
+    case NameRule::AboveRoot:
+      detail = "'..' goes above the root directory";
+      linkable = false;
+      break;
+    case NameRule::LeadingDot:
+      detail = "the part " + quoted(fault.part) + " starts with a dot";
+      break;
+    case NameRule::SecondDot:
+      detail = "the part " + quoted(fault.part) + " holds a second dot";
+      if (fault.part.find(' ') != std::string::npos) {
+        // Most likely two names: the words of the command line are joined into one.
+        detail += "; sniplist splits one listing, and the words given are joined into one name";
+        linkable = false;
+      }
+      break;
+  }
+  if (linkable) {
+    // The link's target as a Linux path: no drive, slashes.
+    std::string target = fault.name;
+    if (target.size() >= 2 && (target[0] == 'c' || target[0] == 'C') && target[1] == ':') {
+      target.erase(0, 2);
+    }
+    std::replace(target.begin(), target.end(), '\\', '/');
+    detail += "; to split the file, link it under a name the rules accept: ln -s ";
+    detail += shell_quoted(target);
+    detail += ' ';
+    detail += accepted_name(fault.name);
+  }
+  return detail;
+}
+
 std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure, Subject subject) {
   const FailureNumber number = failure.number();
+  if (const NameFault* fault = failure.name_fault()) {
+    return name_fault_detail(*fault);
+  }
   const bool line_rule =
       number == FailureNumber::InputPastEndOfFile || number == FailureNumber::IllegalFunctionCall;
   if (line_rule && subject == Subject::Listing && facts.lf_only_listing) {
@@ -139,8 +259,16 @@ std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure,
 
 std::string_view failure_text(FailureNumber number) { return wording_of(number).text; }
 
+std::string usage_line() {
+  return std::string(kProgram) + "no listing named; try 'sniplist --help'\n";
+}
+
 std::string write_error_line(int system_error) {
   return std::string(kProgram) + "write error: " + std::strerror(system_error) + "\n";
+}
+
+std::string_view no_memory_line() {
+  return "sniplist: Out of memory: there is no memory left for the run\n";
 }
 
 std::string diagnostic_line(const DiagnosticFacts& facts) {
@@ -149,6 +277,9 @@ std::string diagnostic_line(const DiagnosticFacts& facts) {
   switch (facts.end) {
     case UnsplitEnd::CannotFind:
       what = kCannotFind;
+      break;
+    case UnsplitEnd::NoData:
+      what = kNoData;
       break;
     case UnsplitEnd::NotAListing:
       what = kNotAListing;

@@ -15,8 +15,9 @@ namespace sniplist {
 // does not compile.
 std::string_view failure_text(FailureNumber number);
 
-// How a run that did not split its listing ended.
-enum class UnsplitEnd { CannotFind, NotAListing, Failed };
+// How a run that did not split its listing ended: no such file; a listing that holds no data
+// (empty, or 0x1A first); not a listing; a failure report.
+enum class UnsplitEnd { CannotFind, NoData, NotAListing, Failed };
 
 // What the diagnostic line is made from.
 struct DiagnosticFacts {
@@ -31,6 +32,12 @@ struct DiagnosticFacts {
 // where there is one, and a hint where one helps. Control bytes in the name are written as
 // \xHH, so a name cannot send the terminal commands.
 std::string diagnostic_line(const DiagnosticFacts& facts);
+// The line diagnostic_line makes for "Out of memory" before there is a listing, as a constant:
+// said where no memory may be left even for a string.
+std::string_view no_memory_line();
+
+// "sniplist: no listing named; try 'sniplist --help'\n": after the usage screen.
+std::string usage_line();
 
 // "sniplist: write error: REASON\n": an answer (--help, --version) that standard output did not
 // take, so that the exit status is not the only sign.

@@ -141,6 +141,17 @@ FileChannels::~FileChannels() {
   }
 }
 
+void FileChannels::name_typed_as(std::string_view typed) {
+  typed_name_ = typed;
+  typed_name_upper_ = shown_name(typed);
+}
+
+std::string_view FileChannels::as_typed(std::string_view name, NameOwner owner) const {
+  return owner == NameOwner::User && !typed_name_.empty() && name == typed_name_upper_
+             ? std::string_view(typed_name_)
+             : name;
+}
+
 void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameOwner owner,
                         CallSite site) {
   settle_writes();
@@ -209,7 +220,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (keeps && take_kept(channel, name, mode)) {
     return;
   }
-  const FullName full = apply_name_rules(name, NameUse::Open, files_);
+  const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Open, files_);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
     // Anything else (nothing there, a link, a directory, a refusal) takes the lookup below,
@@ -244,6 +255,13 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (keeps) {
     mark_kept(channel);
   }
+  if (mode == OpenMode::Write && owner == NameOwner::Program) {
+    written_own_.insert(shown_name(name));
+  }
+}
+
+bool FileChannels::has_written_own(std::string_view name) const {
+  return written_own_.contains(shown_name(name));
 }
 
 void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
@@ -674,7 +692,7 @@ void FileChannels::remove_own(std::string_view name, CallSite site) {
 void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
   HostMatches matches;
   try {
-    const FullName full = apply_name_rules(name, NameUse::Delete, files_);
+    const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Delete, files_);
     matches = find_matches(full, files_, &index_, owner);
     if (matches.error == HostError::None && matches.paths.empty() && if_none == IfNone::Fails) {
       // About to fail on what the index says: the directories are looked at again first.
@@ -739,7 +757,8 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
 std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner owner) {
   HostPath host;
   try {
-    host = find_on_host(apply_name_rules(name, NameUse::Open, files_), files_, &index_, owner);
+    host = find_on_host(apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_,
+                        &index_, owner);
   } catch (const Failure&) {
     return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
   }
@@ -758,6 +777,24 @@ bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site)
     return on_file(name, [&] {
       const std::optional<EntryInfo> entry = entry_of(name, owner);
       return entry && (entry->kind != EntryKind::Missing || entry->is_link);
+    });
+  });
+}
+
+bool FileChannels::finds_no_entry(std::string_view name, NameOwner owner, CallSite site) {
+  settle_writes();
+  return as_step(site, [&] {
+    return on_file(name, [&] {
+      const HostPath host = find_on_host(
+          apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_, &index_, owner);
+      if (host.error != HostError::None) {
+        throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
+      }
+      if (!host.exists) {
+        return true;
+      }
+      const EntryInfo info = info_of(host, OpenMode::Append);
+      return info.kind == EntryKind::Missing && !info.is_link;
     });
   });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "failure/failure.hpp"
@@ -63,6 +64,10 @@ class FileChannels {
   // the open that follows reports those. A stat that fails otherwise is a failure here, with
   // the text an append of the name would get, never an answer.
   bool exists(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
+  // Whether no entry stands under the name, in a directory that is there. A failure, not an
+  // answer, when the name breaks the rules or a directory on its path is missing (what an open
+  // of it would report), and when a stat fails otherwise, as for exists().
+  bool finds_no_entry(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
   // at the link's far end. Fails as exists() does.
   bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
@@ -70,6 +75,12 @@ class FileChannels {
   // open in each mode and then kept open between its uses until it is deleted or every channel
   // is closed: written and read from its first byte, cut only when it held more.
   void keep_open_between_uses(std::string_view name);
+  // Whether the run has opened the program's own file of that name for writing.
+  bool has_written_own(std::string_view name) const;
+  // The listing's name as the user typed it, before upper-casing: a user's name given to the
+  // operations here that is this one upper-cased is looked up by these bytes, so that of
+  // files.lst and FILES.LST the one typed is the one found.
+  void name_typed_as(std::string_view typed);
   // Waits for the writes made behind the pass; the failure of one that failed, raised nowhere
   // yet (it happened before whatever failed since, so it is the run's failure).
   std::optional<Failure> written_out();
@@ -129,10 +140,16 @@ class FileChannels {
   HostError close_kept();
   struct Kept;
 
+  // The bytes a user's name is looked up by: as typed when it is the name typed (name_typed_as).
+  std::string_view as_typed(std::string_view name, NameOwner owner) const;
+
   FileSystem& files_;
   DirectoryIndex index_;
   std::string kept_name_;
   std::vector<Kept> kept_;
+  std::string typed_name_;
+  std::string typed_name_upper_;
+  std::unordered_set<std::string> written_own_;  // shown names
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;

@@ -112,7 +112,7 @@ const std::vector<NameComponent>& current_components(const std::string& current)
     components.clear();
     for (std::string_view part : split(current)) {
       if (!part.empty()) {
-        components.push_back({std::string(part), true});
+        components.push_back({std::string(part), true, {}});
       }
     }
     known = current;
@@ -120,15 +120,15 @@ const std::vector<NameComponent>& current_components(const std::string& current)
   return components;
 }
 
-// The entry of `directory` that `component` names: the one with exactly its bytes, else the
-// first in byte order that `owner` lets it find. Nothing when none matches; the component's own
-// bytes when the directory cannot be listed (a search-only directory).
+// The entry of `directory` that `component` names: the nearest to what was typed of those
+// that `owner` lets it find. Nothing when none matches; the component's own bytes when the
+// directory cannot be listed (a search-only directory).
 struct Match {
   std::string entry;
   bool found = false;
   bool listed = true;
-  HostError error = HostError::None;  // the stat of the exact bytes failed: nothing is known
-  // What stands under the entry, when the search itself looked (the exact bytes, or nothing).
+  HostError error = HostError::None;  // the stat of the typed bytes failed: nothing is known
+  // What stands under the entry, when the search itself looked (the typed bytes, or nothing).
   std::optional<EntryInfo> info;
 };
 
@@ -136,67 +136,105 @@ bool finds(std::string_view entry, const std::string& component, NameOwner owner
   return owner == NameOwner::Program ? spells(entry, component) : dos_component(entry) == component;
 }
 
-// With an index the directory is asked only about an entry it holds (what stands there, for the
-// refusals); a name it does not hold is missing without a question. An entry it holds that is
-// gone contradicts it: the directory is read again, once.
-std::optional<Match> match_in_index(const std::string& directory, const std::string& component,
+const std::string& typed_bytes(const NameComponent& component) {
+  return component.typed.empty() ? component.text : component.typed;
+}
+
+// How near an entry that the component finds comes to what the user typed, nearest first: the
+// typed bytes, the upper-cased bytes, the whole part in another letter case, the 8+3 form, and
+// last an entry that only shortens to the same 8+3 form.
+int nearness(std::string_view entry, const NameComponent& component) {
+  const std::string& typed = typed_bytes(component);
+  if (entry == typed) return 0;
+  const std::string typed_upper = upper_ascii(typed);
+  if (entry == typed_upper) return 1;
+  if (spells(entry, typed_upper)) return 2;
+  if (entry == component.text) return 3;
+  return 4;
+}
+
+// The nearest of `entries`, which are in byte order: of equally near ones, the first.
+const std::string* nearest(const std::vector<std::string>& entries,
+                           const NameComponent& component) {
+  const std::string* best = nullptr;
+  int best_nearness = 0;
+  for (const std::string& entry : entries) {
+    const int near = nearness(entry, component);
+    if (best == nullptr || near < best_nearness) {
+      best = &entry;
+      best_nearness = near;
+    }
+  }
+  return best;
+}
+
+// With an index the directory is asked only about the entry it finds (what stands there, for
+// the refusals); a name it does not hold is missing without a question. An entry it holds that
+// is gone contradicts it: the directory is read again, once. Nothing when it cannot be read.
+std::optional<Match> match_in_index(const std::string& directory, const NameComponent& component,
                                     FileSystem& files, DirectoryIndex& index, NameOwner owner) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    DirectoryIndex::Found found = index.find(files, directory, component, owner);
-    if (!found.listed) {
+    const DirectoryIndex::All all = index.find_all(files, directory, component.text, owner);
+    if (!all.listed) {
       return std::nullopt;
     }
-    if (!found.found) {
-      return Match{component, false, true, HostError::None, EntryInfo{}};
+    const std::string* best = nearest(all.entries, component);
+    if (best == nullptr) {
+      return Match{component.text, false, true, HostError::None, EntryInfo{}};
     }
-    const HostResult<EntryInfo> info = files.stat(join(directory, found.entry));
+    const HostResult<EntryInfo> info = files.stat(join(directory, *best));
     if (!info.ok()) {
-      return Match{found.entry, false, true, info.error, {}};
+      return Match{*best, false, true, info.error, {}};
     }
     if (info.value.kind != EntryKind::Missing || info.value.is_link) {
-      return Match{std::move(found.entry), true, true, HostError::None, info.value};
+      return Match{*best, true, true, HostError::None, info.value};
     }
     index.forget(directory);
   }
-  return Match{component, false, true, HostError::None, EntryInfo{}};
+  return Match{component.text, false, true, HostError::None, EntryInfo{}};
 }
 
-Match match_entry(const std::string& directory, const std::string& component, FileSystem& files,
+Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
                   DirectoryIndex* index, NameOwner owner) {
   if (index != nullptr) {
     if (std::optional<Match> match = match_in_index(directory, component, files, *index, owner)) {
       return std::move(*match);
     }
   }
-  // An entry with exactly these bytes wins anyway, and one stat finds it without listing the
+  // An entry with the typed bytes wins anyway, and one stat finds it without listing the
   // directory (one that may be searched but not read is never listed).
-  const HostResult<EntryInfo> exact = files.stat(join(directory, component));
+  const std::string& typed = typed_bytes(component);
+  const HostResult<EntryInfo> exact = files.stat(join(directory, typed));
   if (!exact.ok()) {
-    return {component, false, true, exact.error, {}};
+    return {typed, false, true, exact.error, {}};
   }
   if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
-    return {component, true, true, HostError::None, exact.value};
+    return {typed, true, true, HostError::None, exact.value};
   }
   if (index != nullptr) {
-    return {component, false, false, HostError::None, {}};
+    return {component.text, false, false, HostError::None, {}};  // the directory is unreadable
   }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
   if (!listing.ok()) {
-    return {component, false, false, HostError::None, {}};
+    return {component.text, false, false, HostError::None, {}};
   }
-  std::optional<std::string> best;
-  for (const std::string& entry : listing.value) {
-    if (entry == component) {
-      return {entry, true, true, HostError::None, {}};
-    }
-    if (finds(entry, component, owner) && (!best || entry < *best)) {
-      best = entry;
+  std::vector<std::string> candidates;
+  for (std::string& entry : listing.value) {
+    if (finds(entry, component.text, owner)) {
+      candidates.push_back(std::move(entry));
     }
   }
-  if (best) {
+  std::sort(candidates.begin(), candidates.end());
+  if (const std::string* best = nearest(candidates, component)) {
     return {*best, true, true, HostError::None, {}};
   }
-  return {component, false, true, HostError::None, exact.value};
+  // Nothing found: the path is the component's own, and when those are the typed bytes their
+  // stat has said what is there.
+  std::optional<EntryInfo> info;
+  if (typed == component.text) {
+    info = exact.value;
+  }
+  return {component.text, false, true, HostError::None, info};
 }
 
 // Walks the first `count` components, each of which must be a directory. A failed stat on the
@@ -211,7 +249,7 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
       append_component(path, component.text);
       continue;
     }
-    Match match = match_entry(path, component.text, files, index, NameOwner::User);
+    Match match = match_entry(path, component, files, index, NameOwner::User);
     if (match.error != HostError::None) {
       return {std::move(path), false, match.error, {}};
     }
@@ -229,6 +267,12 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
     path = std::move(next);
   }
   return {std::move(path), true, HostError::None, {}};
+}
+
+// "Bad file name", with the rule the name broke for the diagnostic.
+[[noreturn]] void refuse(NameRule rule, std::string_view name, std::string_view part) {
+  throw Failure(FailureNumber::BadFileName)
+      .breaking(NameFault{rule, std::string(name), std::string(part)});
 }
 
 }  // namespace
@@ -277,6 +321,8 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   const bool has_drive = given.size() >= 2 && given[1] == ':' && given[0] >= 'A' && given[0] <= 'Z';
   const char drive = has_drive ? given[0] : 'C';
   const std::string_view rest = std::string_view(given).substr(has_drive ? 2 : 0);
+  // The same bytes before upper-casing, which keeps every length and separator.
+  const std::string_view typed_rest = name.substr(has_drive ? 2 : 0);
   const bool absolute = !rest.empty() && is_separator(rest.front());
 
   FullName full;
@@ -295,43 +341,49 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 
   // Everything from here on judges the name as given, never the host's current directory.
   if (given.size() > kMaxNameLength) {
-    throw Failure(FailureNumber::BadFileName);
+    refuse(NameRule::TooLong, name, {});
   }
   for (std::size_t i = 0; i < given.size(); ++i) {
     const auto c = static_cast<unsigned char>(given[i]);
     if (is_refused_byte(c) || (c == ':' && !(has_drive && i == 1))) {
-      throw Failure(FailureNumber::BadFileName);
+      refuse(NameRule::RefusedByte, name, name.substr(i, 1));
     }
   }
 
   std::vector<std::string_view> parts = split(absolute ? rest.substr(1) : rest);
+  const std::vector<std::string_view> typed_parts =
+      split(absolute ? typed_rest.substr(1) : typed_rest);
   if (parts.size() == 1 && parts.front().empty()) {
     parts.clear();  // "C:" or "\" alone: the directory itself
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
+    const std::string_view typed = typed_parts[i];
     const bool last = i + 1 == parts.size();
     if (part.empty()) {
-      throw Failure(FailureNumber::BadFileName);  // "A\\B" or a trailing separator
+      refuse(NameRule::EmptyPart, name, {});  // "A\\B" or a trailing separator
     }
     if (has_wildcard(part) && (use == NameUse::Open || !last)) {
-      throw Failure(FailureNumber::BadFileName);
+      refuse(NameRule::Wildcard, name, part.substr(part.find_first_of("*?"), 1));
     }
     if (part == ".") {
       continue;
     }
     if (part == "..") {
       if (full.components.empty()) {
-        throw Failure(FailureNumber::BadFileName);
+        refuse(NameRule::AboveRoot, name, {});
       }
       full.components.pop_back();
       continue;
     }
     // "...", ".X", "..X", and a second dot anywhere in one component.
-    if (part.front() == '.' || std::count(part.begin(), part.end(), '.') > 1) {
-      throw Failure(FailureNumber::BadFileName);
+    if (part.front() == '.') {
+      refuse(NameRule::LeadingDot, name, typed);
     }
-    full.components.push_back({dos_component(part), false});
+    if (std::count(part.begin(), part.end(), '.') > 1) {
+      refuse(NameRule::SecondDot, name, typed);
+    }
+    full.components.push_back({dos_component(part), false, std::string(typed)});
   }
 
   // Another drive with a full path: nothing is there to find.
@@ -360,7 +412,7 @@ HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* i
     const HostResult<EntryInfo> info = files.stat(path);
     return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
   }
-  Match match = match_entry(directory.path, last.text, files, index, owner);
+  Match match = match_entry(directory.path, last, files, index, owner);
   std::string path = join(directory.path, match.entry);
   if (match.error != HostError::None) {
     return {std::move(path), false, match.error, {}};

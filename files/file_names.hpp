@@ -23,6 +23,9 @@ enum class NameUse {
 struct NameComponent {
   std::string text;
   bool exact = false;
+  // The part as it was typed, before upper-casing and the 8+3 step: among the entries that
+  // `text` finds, the lookup prefers the one the user spelled (empty: as `text`).
+  std::string typed;
   bool operator==(const NameComponent&) const = default;
 };
 
@@ -33,7 +36,8 @@ struct FullName {
   bool operator==(const FullName&) const = default;
 };
 
-// Applies the rules in their order; throws Failure ("Bad file name", "Device unavailable",
+// Applies the rules in their order (to the name upper-cased; each component keeps its typed
+// bytes); throws Failure ("Bad file name", "Device unavailable",
 // "Bad file name or number" for an empty name, "Path not found" for a full path on a drive other
 // than C:). Asks `files` only for the current directory.
 FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files);
@@ -69,9 +73,11 @@ struct HostPath {
 };
 
 // Walks the directories from "/" and matches each component; a missing or non-directory
-// component on the way throws "Path not found". A missing last component gives the path under
-// its own upper-case bytes with exists false. `owner` decides how the last component matches.
-// `index`, when given, stands in for reading each directory on every call.
+// component on the way throws "Path not found". Of several entries that a component finds, the
+// one the user meant wins: its typed bytes, its upper-cased bytes, the whole part in another
+// letter case, its 8+3 form, then the first of the rest in byte order. A missing last component
+// gives the path under its own upper-case bytes with exists false. `owner` decides how the last
+// component matches. `index`, when given, stands in for reading each directory on every call.
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr,
                       NameOwner owner = NameOwner::User);
 

@@ -186,16 +186,31 @@ class PosixTerminal final : public Terminal {
 
   bool is_terminal() const override { return ::isatty(STDOUT_FILENO) == 1; }
 
+  // Standard error may be non-blocking too (shared with such a terminal or pipe): a full one
+  // is waited for as standard output is, and only as long once a stop is requested.
   void write_error(std::string_view line) override {
+    int stop_waited_ms = 0;
     while (!line.empty()) {
       const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-      if (written < 0 && errno == EINTR) {
+      if (written > 0) {
+        line.remove_prefix(static_cast<std::size_t>(written));
         continue;
       }
-      if (written <= 0) {
+      const bool interrupted = written < 0 && errno == EINTR;
+      const bool not_ready = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      if (!interrupted && !not_ready) {
         return;  // Nowhere to say it: the exit status still tells.
       }
-      line.remove_prefix(static_cast<std::size_t>(written));
+      if (g_stop_signal != 0) {
+        if (stop_waited_ms >= kStopBudgetMs) {
+          return;
+        }
+        stop_waited_ms += kWaitSliceMs;
+      }
+      if (not_ready) {
+        pollfd err{STDERR_FILENO, POLLOUT, 0};
+        ::poll(&err, 1, kWaitSliceMs);
+      }
     }
   }
 

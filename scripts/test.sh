@@ -2,8 +2,8 @@
 # Builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer) and runs every
 # test through ctest. First it makes sure that every tool a test uses is there: run as root it
 # installs what is missing from Debian's archive; run as another user it names the packages to
-# install and stops before building. With --no-install it neither installs nor stops: the tests
-# whose tools are missing are skipped (ctest shows them as skipped).
+# install and stops before building. With --no-install it neither installs nor stops (unless a
+# tool of the build itself is missing): the tests whose tools are missing are skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +33,7 @@ packages=(
   "valgrind valgrind"                             # the memory check of the fault runs
   "strace strace"                                 # system calls made to fail
   "groff-base groff"                              # the manual
+  "faketime faketime"                             # the manual made on another day
   "man-db man"
   "dpkg-dev dpkg-shlibdeps"                       # the Debian package
   "lintian lintian"
@@ -41,6 +42,7 @@ packages=(
   "clang clang++"                                 # the fuzz smoke run
   "libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "clang-format clang-format"                     # the format check
+  "clang-tidy clang-tidy"                         # the checks of .clang-tidy
 )
 missing=()
 for entry in "${packages[@]}"; do
@@ -57,7 +59,7 @@ if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "scripts/test.sh: installing ${missing[*]}" >&2
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
   else
     cat >&2 <<EOF
 scripts/test.sh: the tests need these Debian packages, which are missing:
@@ -69,6 +71,14 @@ EOF
     exit 1
   fi
 elif [ "${#missing[@]}" -gt 0 ]; then
+  for package in "${missing[@]}"; do
+    case $package in
+      cmake | make | g++ | libgtest-dev)
+        echo "scripts/test.sh: $package is missing, and nothing builds without it" >&2
+        exit 1
+        ;;
+    esac
+  done
   echo "scripts/test.sh: missing ${missing[*]}: the tests that need them are skipped" >&2
 fi
 

@@ -40,6 +40,9 @@ export TSAN_OPTIONS="exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 if [ "$unit" -eq 1 ] && [ "$prebuilt" -eq 1 ]; then
   build/tsan/tests/sniplist_tests --gtest_brief=1 --gtest_filter='-Scans/ReaderEquivalenceTest.*'
+  if [ -x build/tsan/tests/sniplist_no_memory_tests ]; then
+    build/tsan/tests/sniplist_no_memory_tests --gtest_brief=1
+  fi
 elif [ "$unit" -eq 1 ]; then
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -E '^e2e\.'
 fi

@@ -31,15 +31,15 @@ bool copy_entries(ListingReader& listing, FileChannels& channels) {
 
 }  // namespace
 
-float split_areas(ListingReader& listing, FileChannels& channels, Screens& screens) {
+float split_areas(ListingReader& listing, FileChannels& channels, SplitEvents& events) {
   AreaNaming naming(channels);
   std::string title;
   for (;;) {
-    screens.show_area_started(naming.area_count() + 1.0F);
+    events.area_started(naming.area_count() + 1.0F);
     const std::string name = naming.name_next_area();
     title.assign(listing.read_line());
-    screens.show_title(title);
-    screens.show_writing(name);
+    events.area_titled(title);
+    events.area_file_chosen(name);
 
     // Clear away an old file of that name; after this none exists. When there is none, the
     // append would only create an empty file for the delete to remove (two changes to the

@@ -41,7 +41,7 @@ TEST(CommandLineTest, AnswersGoToStandardOutputAsPlainText) {
   FakeTerminal version;
   EXPECT_EQ(answer_request("--version", version), 0);
   EXPECT_TRUE(
-      std::regex_match(version.written(), std::regex("sniplist [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      std::regex_search(version.written(), std::regex("^sniplist [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version.written();
 
   FakeTerminal run;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -61,6 +63,38 @@ std::string area_file(const std::string& title, const std::vector<std::string>& 
 
 const std::string kDisks = area_file("Disks", {"d1", "d2"}, true);
 const std::string kTapes = area_file("Tapes", {"t1"}, false);
+
+// A listing large enough for both helper threads: it is read ahead (more than one block), and
+// its first area is written behind the pass (more than one write buffer).
+std::vector<std::string> big_entries() {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 30000; ++i) {
+    entries.push_back("DISK" + std::to_string(100000 + i) + ".ZIP  123456  10-01-94  Entry " +
+                      std::to_string(i));
+  }
+  return entries;
+}
+const std::vector<std::string> kBigEntries = big_entries();
+std::string big_listing() {
+  std::vector<std::string> area{"Disks", "====="};
+  area.insert(area.end(), kBigEntries.begin(), kBigEntries.end());
+  return kHeader + kSeparator + crlf(area) + kSeparator + crlf({"Tapes", "=====", "t1"});
+}
+const std::string kBigListing = big_listing();
+const std::string kBigDisks = area_file("Disks", kBigEntries, true);
+
+// The first area's file as a pass leaves it that has read the listing's first `count` bytes
+// and no more: the entries whose line ends within them.
+std::string big_disks_within(std::size_t count) {
+  std::vector<std::string> entries;
+  std::size_t end = kHeader.size() + kSeparator.size() + crlf({"Disks", "====="}).size();
+  for (const std::string& entry : kBigEntries) {
+    end += entry.size() + 2;
+    if (end > count) break;
+    entries.push_back(entry);
+  }
+  return area_file("Disks", entries, false);
+}
 
 // The failure report line, its code location masked, since that changes from build to build.
 std::string report(std::string_view text) {
@@ -132,6 +166,23 @@ class FailingClose final : public ForwardingFileSystem {
   std::vector<HostHandle> failing_;
 };
 
+// SIGTERM arrives as the run opens one path: the open itself goes through.
+class StopAtOpen final : public ForwardingFileSystem {
+ public:
+  StopAtOpen(FileSystem& target, std::string path)
+      : ForwardingFileSystem(target), path_(std::move(path)) {}
+
+  HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
+    if (path == path_) {
+      g_stop_signal = SIGTERM;
+    }
+    return ForwardingFileSystem::open(path, how, links);
+  }
+
+ private:
+  std::string path_;
+};
+
 // A double over the fake file system, for a failure the fake cannot plant itself.
 using Wrap = std::function<std::unique_ptr<FileSystem>(FileSystem&)>;
 
@@ -141,6 +192,7 @@ struct RunCase {
   Files before{};                                   // the current directory before the run
   std::function<void(FakeFileSystem&)> setup{};     // anything else the situation needs
   Wrap wrap{};                                      // the run sees this double, if any
+  bool helpers = false;                             // the file system allows helper threads
   bool display = false;                             // standard output is a terminal
   bool keyboard_terminal = true;                    // standard input is a terminal
   Files after{};                                    // every file of the current directory after
@@ -148,6 +200,7 @@ struct RunCase {
   std::vector<std::pair<int, std::string>> rows{};  // display mode: rows of the final picture
   std::string failure{};                            // the failure report's text, "" for none
   End end = End::Split;
+  std::optional<int> ended_by{};  // the signal the run asked to end by
   int key_waits = 0;
 };
 
@@ -191,6 +244,14 @@ const std::vector<RunCase> kRunCases = {
      .end = End::Usage},
     {.name = "AMissingListingIsNotLeftBehind",
      .input_name = "NOLIST.TXT",
+     .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
+     .end = End::NotSplit},
+    {.name = "AMissingListingInADirectoryNotWritableIsNotFound",
+     .input_name = "NOLIST.TXT",
+     .setup =
+         [](FakeFileSystem& files) {
+           files.fail(FakeFileSystem::Call::Open, "/run/NOLIST.TXT", HostError::AccessDenied);
+         },
      .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
      .end = End::NotSplit},
     {.name = "AnEmptyListingStays",
@@ -279,6 +340,49 @@ const std::vector<RunCase> kRunCases = {
      .stream_tail = report("Path/File access error"),
      .failure = "Path/File access error",
      .end = End::NotSplit},
+    {.name = "ABigListingOnHelperThreads",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kBigListing}},
+     .helpers = true,
+     .after = {{"FILES.LST", kBigListing}, {"AREA1.TXT", kBigDisks}, {"AREA2.TXT", kTapes}},
+     .stream_tail = kCompletionTail},
+    {.name = "ADiskFullMetBehindThePass",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kBigListing}},
+     .setup =
+         [](FakeFileSystem& files) {
+           files.fail(FakeFileSystem::Call::Write, "/run/AREA1.TXT", HostError::NoSpace);
+         },
+     .helpers = true,
+     .after = {{"FILES.LST", kBigListing}, {"AREA1.TXT", ""}, {"TEMP.$$$", " 1 \r\n"}},
+     .stream_tail = report("Disk full"),
+     .failure = "Disk full",
+     .end = End::NotSplit},
+    {.name = "AReadErrorMetByReadAhead",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kBigListing}},
+     // The first read (4 KiB) is the pass's own; the next ones (256 KiB) are made ahead.
+     .setup = [](FakeFileSystem& files) { files.fail_read("/run/FILES.LST", 4, HostError::Io); },
+     .helpers = true,
+     .after = {{"FILES.LST", kBigListing},
+               {"AREA1.TXT", big_disks_within(4096 + 2 * 256 * 1024)},
+               {"TEMP.$$$", " 1 \r\n"}},
+     .stream_tail = report("Device I/O error"),
+     .failure = "Device I/O error",
+     .end = End::NotSplit},
+    {.name = "SigtermInTheMiddleOfASplitClosesEveryFile",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kBigListing}},
+     .wrap = [](FileSystem& files) -> std::unique_ptr<FileSystem> {
+       return std::make_unique<StopAtOpen>(files, "/run/AREA2.TXT");
+     },
+     .helpers = true,
+     .after = {{"FILES.LST", kBigListing},
+               {"AREA1.TXT", kBigDisks},
+               {"AREA2.TXT", area_file("Tapes", {}, false)}},
+     .stream_tail = "Writing AREA2.TXT\r\n",
+     .end = End::NotSplit,
+     .ended_by = SIGTERM},
     {.name = "AListingNamedLikeAnAreaFileIsNotOverwritten",
      .input_name = "AREA1.TXT",
      .before = {{"AREA1.TXT", kTwoAreas}},
@@ -312,13 +416,27 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-class RunProgramTest : public ::testing::TestWithParam<RunCase> {};
+// What a run left: the files of the current directory, what it wrote, how it ended.
+struct Outcome {
+  int status = 0;
+  Files files;
+  std::string written;  // failure addresses masked
+  std::string errors;
+  int open_handles = 0;
+  int key_waits = 0;
+  std::optional<int> ended_by;
+  int stop_signal = 0;  // the stop request as the run left it
+  bool signals_held = false;
+  int signal_holds = 0;
+  bool echo_held = false;
+  TerminalScreen screen{TerminalSize{80, 25}};
+};
 
-TEST_P(RunProgramTest, Run) {
-  const RunCase& c = GetParam();
+Outcome run_case(const RunCase& c, bool helpers) {
   FakeFileSystem files;
   files.add_directory(kDirectory);
   files.set_current_directory(kDirectory);
+  files.set_io_alongside(helpers);
   for (const auto& [name, bytes] : c.before) {
     files.add_file(std::string(kDirectory) + "/" + name, bytes);
   }
@@ -331,11 +449,32 @@ TEST_P(RunProgramTest, Run) {
   const std::unique_ptr<FileSystem> wrapped = c.wrap ? c.wrap(files) : nullptr;
   Host host{terminal, keyboard, signals, wrapped ? *wrapped : files};
 
-  const int status = run_program(host, c.input_name);
+  Outcome outcome;
+  outcome.status = run_program(host, c.input_name);
+  outcome.stop_signal = g_stop_signal.exchange(0);
+  outcome.files = files_in(files);
+  outcome.written = masked(terminal.written());
+  outcome.errors = terminal.errors();
+  outcome.open_handles = files.open_handles();
+  outcome.key_waits = keyboard.waits();
+  outcome.ended_by = signals.ended_by();
+  outcome.signals_held = signals.held();
+  outcome.signal_holds = signals.holds();
+  outcome.echo_held = keyboard.echo_held();
+  outcome.screen.feed(terminal.written());
+  return outcome;
+}
 
-  EXPECT_EQ(status, exit_status(c.end));
-  EXPECT_EQ(g_stop_signal.load(), 0);
-  const Files after = files_in(files);
+class RunProgramTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunProgramTest, Run) {
+  const RunCase& c = GetParam();
+  const Outcome run = run_case(c, c.helpers);
+
+  EXPECT_EQ(run.status, exit_status(c.end));
+  EXPECT_EQ(run.stop_signal, c.ended_by.value_or(0));
+  EXPECT_EQ(run.ended_by, c.ended_by);
+  const Files& after = run.files;
   EXPECT_EQ(after.size(), c.after.size()) << "files in the current directory";
   for (const auto& [name, bytes] : c.after) {
     const auto found = after.find(name);
@@ -348,14 +487,16 @@ TEST_P(RunProgramTest, Run) {
   for (const auto& [name, bytes] : after) {
     EXPECT_TRUE(c.after.contains(name)) << name << " is left behind";
   }
-  EXPECT_EQ(files.open_handles(), 0);
+  EXPECT_EQ(run.open_handles, 0);
 
-  const std::string written = masked(terminal.written());
+  const std::string& written = run.written;
   EXPECT_EQ(reported_failure(written), c.failure);
   // One line on standard error after a run that did not split its listing, naming the failure
-  // that ended it; nothing after a split or the usage screen.
-  const std::string& errors = terminal.errors();
-  if (c.end == End::NotSplit) {
+  // that ended it, and one after the usage screen; nothing after a split or a stop by a signal.
+  const std::string& errors = run.errors;
+  if (c.end == End::Usage) {
+    EXPECT_EQ(errors, "sniplist: no listing named; try 'sniplist --help'\n");
+  } else if (c.end == End::NotSplit && !c.ended_by) {
     EXPECT_TRUE(errors.starts_with("sniplist: ")) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     if (!c.failure.empty()) {
@@ -369,28 +510,80 @@ TEST_P(RunProgramTest, Run) {
     EXPECT_EQ(printable(written.substr(written.size() - c.stream_tail.size())),
               printable(c.stream_tail));
   } else {
-    TerminalScreen screen(TerminalSize{80, 25});
-    screen.feed(terminal.written());
-    EXPECT_TRUE(screen.faults().empty());
-    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_TRUE(run.screen.faults().empty());
+    EXPECT_TRUE(run.screen.cursor_visible());
     for (const auto& [row, text] : c.rows) {
       std::string want = text;
       want.resize(80, ' ');
-      EXPECT_EQ(masked(screen.row_text(row)), want) << "row " << row;
+      EXPECT_EQ(masked(run.screen.row_text(row)), want) << "row " << row;
     }
   }
 
-  EXPECT_EQ(keyboard.waits(), c.key_waits);
-  EXPECT_FALSE(keyboard.echo_held());
-  EXPECT_EQ(signals.holds(), 1);
-  EXPECT_FALSE(signals.held());
-  EXPECT_EQ(signals.ended_by(), std::nullopt);
+  EXPECT_EQ(run.key_waits, c.key_waits);
+  EXPECT_FALSE(run.echo_held);
+  EXPECT_EQ(run.signal_holds, 1);
+  EXPECT_FALSE(run.signals_held);
+}
+
+// Reading ahead and writing behind change nothing a run leaves: the same files, the same
+// bytes on standard output and standard error, the same end.
+TEST_P(RunProgramTest, SameWithAndWithoutHelperThreads) {
+  const RunCase& c = GetParam();
+  const Outcome alone = run_case(c, false);
+  const Outcome helped = run_case(c, true);
+  EXPECT_EQ(helped.status, alone.status);
+  EXPECT_EQ(helped.ended_by, alone.ended_by);
+  EXPECT_EQ(helped.files.size(), alone.files.size());
+  for (const auto& [name, bytes] : alone.files) {
+    const auto found = helped.files.find(name);
+    if (found == helped.files.end()) {
+      ADD_FAILURE() << name << " is missing with helper threads";
+    } else {
+      EXPECT_TRUE(found->second == bytes) << name << " differs with helper threads";
+    }
+  }
+  EXPECT_TRUE(helped.written == alone.written) << "standard output differs";
+  EXPECT_EQ(helped.errors, alone.errors);
+  EXPECT_EQ(helped.open_handles, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunProgramTest, ::testing::ValuesIn(kRunCases),
                          [](const ::testing::TestParamInfo<RunCase>& run) {
                            return std::string(run.param.name);
                          });
+
+// A stopped run takes away the scratch file it wrote; one from an earlier run that it did not
+// reach yet stays, as a failure would leave it. Area files stay as written.
+TEST(StoppedRunTest, RemovesTheScratchFileOnlyWhenItWroteIt) {
+  struct Case {
+    const char* stop_at;
+    bool scratch_left;
+  };
+  for (const Case& c : {Case{"/run/AREA2.TXT", false}, Case{"/run/FILES.LST", true}}) {
+    SCOPED_TRACE(c.stop_at);
+    FakeFileSystem files;
+    files.add_directory(kDirectory);
+    files.set_current_directory(kDirectory);
+    files.add_file("/run/FILES.LST", kTwoAreas);
+    files.add_file("/run/TEMP.$$$", "left over");
+    StopAtOpen stopping(files, c.stop_at);
+    FakeTerminal terminal(false, TerminalSize{80, 25});
+    FakeKeyboard keyboard(true);
+    FakeSignals signals;
+    Host host{terminal, keyboard, signals, stopping};
+
+    run_program(host, "FILES.LST");
+    g_stop_signal = 0;
+
+    EXPECT_EQ(signals.ended_by(), SIGTERM);
+    EXPECT_EQ(files.has("/run/TEMP.$$$"), c.scratch_left);
+    EXPECT_EQ(files.bytes("/run/FILES.LST"), kTwoAreas);
+    if (!c.scratch_left) {
+      EXPECT_EQ(files.bytes("/run/AREA1.TXT"), kDisks);
+    }
+    EXPECT_EQ(files.open_handles(), 0);
+  }
+}
 
 }  // namespace
 }  // namespace sniplist

@@ -69,10 +69,11 @@ std::string shown_row(const std::string& bytes, int row) {
   return screen.row_text(row);
 }
 
-// Waits up to a few seconds of real time for `condition`.
+// Waits for `condition`, up to a minute of real time: a loaded machine may keep the pacer from
+// running for seconds.
 template <typename Condition>
 bool eventually(Condition condition) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` in a release build makes a Debian package offline: the binary, the manual and
 # the docs under /usr, the project's version, and Depends worked out from the binary; lintian
-# finds no error and no warning in it.
+# finds no error and no warning in it. A second package of the same commit, configured on
+# another day, holds the same manual.
 set -euo pipefail
 
 source_dir=${SNIPLIST_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -18,16 +19,24 @@ version=$(sed -n 's/^project(sniplist VERSION \([0-9][0-9.]*\).*/\1/p' "$source_
 [[ -n $version ]] || fail "no version in project() of CMakeLists.txt"
 arch=$(dpkg --print-architecture)
 
+# package BUILD_DIR [COMMAND...]: configures (through COMMAND, when given), builds and packages
+# the sources in BUILD_DIR, without SOURCE_DATE_EPOCH.
+package() {
+  local build=$1
+  shift
+  env -u SOURCE_DATE_EPOCH "$@" cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DSNIPLIST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log" >&2; fail "configure failed"; }
+  cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
+    { tail -40 "$work/build.log" >&2; fail "release build failed"; }
+  (cd "$build" && env -u SOURCE_DATE_EPOCH cpack -G DEB) >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+  [[ -f $build/sniplist_${version}_${arch}.deb ]] ||
+    fail "no sniplist_${version}_${arch}.deb; cpack made: $(cd "$build" && ls ./*.deb 2>/dev/null)"
+}
 build=$work/build
-cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNIPLIST_TESTS=OFF \
-  >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
-cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
-  { tail -40 "$work/build.log" >&2; fail "release build failed"; }
-(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
-
+package "$build"
 deb=$build/sniplist_${version}_${arch}.deb
-[[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(cd "$build" && ls ./*.deb 2>/dev/null)"
 
 dpkg-deb -c "$deb" >"$work/contents"
 for path in ./usr/bin/sniplist ./usr/share/man/man1/sniplist.1.gz \
@@ -54,8 +63,31 @@ grep -q '^ Description: .' "$work/info" || fail "no Description"
 
 # The packaged manual is gzip data and carries the same version.
 dpkg-deb -x "$deb" "$work/root"
+# --help names the sample where the package puts it.
+"$work/root/usr/bin/sniplist" --help | grep -qxF "  /usr/share/doc/sniplist/sample.lst" ||
+  fail "the packaged --help does not name /usr/share/doc/sniplist/sample.lst"
 gzip -dc "$work/root/usr/share/man/man1/sniplist.1.gz" | grep -q "^\.TH SNIPLIST 1 .*\"sniplist $version\"" ||
   fail "the packaged manual does not carry version $version"
+# The manual's date is the last commit's (when the sources are a git checkout), and a package
+# configured on another day holds the very same manual: its date is not the build day's.
+manual() { dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/man/man1/sniplist.1.gz | gzip -dc; }
+if command -v git >/dev/null && commit_day=$(TZ=UTC git -C "$source_dir" log -1 \
+  --format=%cd --date=format-local:%Y-%m-%d 2>/dev/null); then
+  manual "$deb" | grep -q "^\.TH SNIPLIST 1 \"$commit_day\" " ||
+    fail "the manual's date is not the last commit's ($commit_day): $(manual "$deb" | grep '^\.TH')"
+fi
+if command -v faketime >/dev/null; then
+  package "$work/later" faketime '2031-06-15 12:00:00'
+  cmp -s <(manual "$deb") <(manual "$work/later/sniplist_${version}_${arch}.deb") ||
+    fail "a package configured on another day holds another manual: $(diff <(manual "$deb") \
+      <(manual "$work/later/sniplist_${version}_${arch}.deb") | head -5)"
+  same_manual="the same manual on another day"
+else
+  same_manual="faketime not installed: the manual was not made on another day"
+fi
+for section in AUTHORS "REPORTING BUGS" COPYRIGHT; do
+  manual "$deb" | grep -q "^\.SH \"\?$section\"\?\$" || fail "the manual has no $section section"
+done
 # The license as Debian's machine-readable copyright file, the changelog in Debian's format.
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
   "$work/root/usr/share/doc/sniplist/copyright" || fail "copyright is not machine-readable"
@@ -71,4 +103,4 @@ if command -v lintian >/dev/null; then
 else
   lintian_note="lintian not installed"
 fi
-echo "deb: $(basename "$deb") with binary, manual and docs; $(grep '^ Depends:' "$work/info"); $lintian_note"
+echo "deb: $(basename "$deb") with binary, manual and docs; $(grep '^ Depends:' "$work/info"); $lintian_note; $same_manual"

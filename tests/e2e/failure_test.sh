@@ -22,9 +22,11 @@ ends too early: fewer than nine lines, or a separator or title line is its last 
 lf_hint="the listing has LF line ends only; sniplist needs CR LF (convert it with unix2dos or sed 's/\$/\\r/')"
 end_cases=(
   "split|good.lst|0|"
-  "none||2|"
-  "none|lists\\|2|"
-  "none|nope.lst|1|NOPE.LST: cannot find it, or it is empty"
+  "none||2|no listing named; try 'sniplist --help'"
+  "none|lists\\|2|no listing named; try 'sniplist --help'"
+  "none|nope.lst|1|NOPE.LST: cannot find it: there is no such file"
+  "empty|empty.lst|1|EMPTY.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
+  "eof|eof.lst|1|EOF.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
   "refused|bad.lst|1|BAD.LST: not a listing: line 9 does not start with ten hyphens"
   "lf|unix.lst|1|UNIX.LST: Input past end of file: $lf_hint"
   "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
@@ -39,6 +41,8 @@ for case in "${end_cases[@]}"; do
   dir=$(new_case_dir)
   case $setup in
     split) listing_of "$dir/good.lst" "Area one|===|A1" ;;
+    empty) : >"$dir/empty.lst" ;;
+    eof) printf '\032%s\r\n' 1 2 3 4 5 6 7 8 ---------- Title = entry >"$dir/eof.lst" ;;
     refused) write_listing "$dir/bad.lst" 1 2 3 4 5 6 7 8 "not a separator" ;;
     lf) write_listing "$dir/unix.lst" --lf 1 2 3 4 5 6 7 8 ---------- "Title" "===" "entry" ;;
     readonly) listing_of "$dir/ro.lst" "Area one|===|A1" && chmod a-w "$dir/ro.lst" ;;

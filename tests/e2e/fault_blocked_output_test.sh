@@ -90,6 +90,51 @@ os.execv(sys.argv[1], sys.argv[1:])'
 check "non-blocking pipe: every byte" cmp -s "$E2E_DIR/slow" "$E2E_DIR/plain"
 check "non-blocking pipe: every area file" fault_check whole "$dir" "$dir/MANY.LST" >/dev/null
 
+# A non-blocking standard error that is full when the run ends: the one line that says what
+# went wrong waits for room instead of being dropped. The pipe is drained once the run has
+# ended (then it dropped the line) or sleeps with the pipe still full (it waits for room).
+dir=$(new_case_dir)
+full_stderr='import fcntl, os, select, subprocess, sys, time
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, fcntl.fcntl(w, fcntl.F_GETFL) | os.O_NONBLOCK)
+filled = 0
+for size in (4096, 1):
+    try:
+        while True:
+            filled += os.write(w, b"x" * size)
+    except BlockingIOError:
+        pass
+run = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=w)
+poller = select.poll()
+poller.register(w, select.POLLOUT)
+def waits_for_room():
+    try:
+        with open("/proc/%d/stat" % run.pid) as stat:
+            asleep = stat.read().rsplit(")", 1)[1].split()[0] == "S"
+    except OSError:
+        return False
+    return asleep and not poller.poll(0)
+for i in range(2400):
+    if run.poll() is not None or waits_for_room():
+        break
+    time.sleep(0.05)
+os.close(w)
+got = b""
+while True:
+    block = os.read(r, 65536)
+    if not block:
+        break
+    got += block
+sys.stdout.buffer.write(got[filled:])
+sys.exit(run.wait())'
+status=0
+(cd "$dir" && "$E2E_PYTHON" -S -c "$full_stderr" "$SNIPLIST_BIN" nope.lst >"$E2E_DIR/err") ||
+  status=$?
+expect_status "full non-blocking standard error" 1
+check "full non-blocking standard error: the line waits for room" \
+  test "$(cat "$E2E_DIR/err")" = "sniplist: NOPE.LST: cannot find it: there is no such file"
+
 require_tmux
 
 # stopped_terminal LABEL: Ctrl-S on the pane once the run is under way, then waits until the

@@ -10,11 +10,11 @@ if ! command -v valgrind >/dev/null; then
   echo "valgrind is not installed: skipping the memory check" >&2
   exit 77
 fi
-build="$SNIPLIST_SOURCE/build/memcheck"
-cmake -S "$SNIPLIST_SOURCE" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNIPLIST_SANITIZE=OFF \
-  -DSNIPLIST_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target sniplist >/dev/null
-binary="$build/sniplist"
+# Built once for the suite (SNIPLIST_UNSANITIZED_BIN), else here.
+binary=${SNIPLIST_UNSANITIZED_BIN:-$SNIPLIST_SOURCE/build/unsanitized/sniplist}
+if [ -z "${SNIPLIST_UNSANITIZED_BIN:-}" ]; then
+  bash "$E2E_HERE/build_unsanitized.sh" "$SNIPLIST_SOURCE" "$(dirname "$binary")"
+fi
 
 # memcheck LABEL STATUS DIR ARGS...: the run under valgrind ends with exit status STATUS,
 # standard output to $E2E_DIR/out.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signals during a run. SIGTERM and SIGHUP at many points of a long split: the process ends by
-# that signal, and every area file holds every line handed to it (whole areas before the last,
-# whole lines in the last); on a terminal the cursor and the settings are back. SIGINT and
+# that signal, every area file holds every line handed to it (whole areas before the last,
+# whole lines in the last) and TEMP.$$$ is gone; on a terminal the cursor and the settings are
+# back. SIGINT and
 # SIGQUIT storms change nothing: the split runs to its normal end, and the key prompt still
 # waits for a key.
 set -euo pipefail
@@ -43,6 +44,7 @@ os.execv(sys.argv[1], sys.argv[1:])' "$SNIPLIST_BIN" LONG.LST </dev/null >"$E2E_
     expect_status "$label" "$want"
     result=$(fault_check lines "$dir" "$dir/LONG.LST") && pass || fail "$label: area files ($result)"
     echo "$label: stopped with $result area files"
+    check "$label: TEMP.\$\$\$ removed" test ! -e "$dir/TEMP.\$\$\$"
   fi
   expect_no_stderr "$label" "$E2E_DIR/out"
   check "$label: listing unchanged" cmp -s "$dir/LONG.LST" "$E2E_DIR/long.orig"
@@ -93,6 +95,7 @@ for signal in TERM HUP; do
   expect_terminal_back "tmux SIG$signal"
   result=$(fault_check lines "$dir" "$dir/LONG.LST") && pass || fail "tmux SIG$signal: area files ($result)"
   echo "tmux SIG$signal: stopped with $result area files"
+  check "tmux SIG$signal: TEMP.\$\$\$ removed" test ! -e "$dir/TEMP.\$\$\$"
 done
 
 # A SIGINT storm while the key prompt waits: it keeps waiting; a key then ends the run.

@@ -103,32 +103,52 @@ check "tmux, stdin /dev/null: no prompt" eval \
 expect_terminal_back "tmux, stdin /dev/null"
 
 # Resized again and again during a long split: the run goes on, the files are whole, and the
-# screen ends as the completion report on the final size. Each resize is made while the run is
-# held (SIGSTOP), and the run then writes thirty more areas, so every one lands mid-run however
-# fast or slow the machine.
+# screen ends as the completion report on the final size. The listing comes through a pipe,
+# thirty areas at a time, and each resize is made once the run has reached the last area it
+# was given: it waits there for more, so every resize lands mid-run however fast or slow the
+# machine, and the run then goes on at the new size.
 dir=$(new_case_dir)
-fault_listing "$dir/BIG.LST" 2000x20  # far more areas than the resizes take
+fault_listing "$E2E_DIR/big.lst" 2000x20  # far more areas than the resizes take
+# Where each area's separator line starts.
+mapfile -t starts < <("$E2E_PYTHON" -S -c 'import sys
+data = open(sys.argv[1], "rb").read()
+at = data.find(b"-" * 40)
+while at >= 0:
+    print(at)
+    at = data.find(b"\r\n" + b"-" * 40, at)
+    at = at + 2 if at >= 0 else at' "$E2E_DIR/big.lst")
+# feed FROM TO: the listing's bytes from offset FROM up to TO (or to its end) into the pipe.
+feed() {
+  if [ -n "${2:-}" ]; then
+    dd if="$E2E_DIR/big.lst" iflag=skip_bytes,count_bytes skip="$1" count=$(($2 - $1)) \
+      status=none >&5
+  else
+    dd if="$E2E_DIR/big.lst" iflag=skip_bytes skip="$1" status=none >&5
+  fi
+}
+mkfifo "$dir/BIG.LST"
 tmux_start "$dir" 80 25 BIG.LST
-pid=$(tmux_pid)
-area=1
-tmux_wait_file "$dir/AREA$area.TXT" || true
+exec 5>"$dir/BIG.LST"
+given=0  # bytes given so far
+area=0
 resizes=0
 for size in "60 20" "100 40" "80 24" "40 10" "132 50" "80 25" "20 5" "80 25"; do
   # shellcheck disable=SC2086
   set -- $size
-  kill -STOP "$pid" 2>/dev/null || true
-  if ! tmux_running; then
-    fail "resized run: the run ended before resize $((resizes + 1))"
+  area=$((area + 30))
+  feed "$given" "${starts[$area]}"  # up to the separator of the area after
+  given=${starts[$area]}
+  if ! tmux_wait_file "$dir/AREA$area.TXT"; then
+    fail "resized run: the run never reached area $area"
     break
   fi
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$1" -y "$2" >/dev/null 2>&1 || true
-  kill -CONT "$pid"
   resizes=$((resizes + 1))
-  area=$((area + 30))
-  tmux_wait_file "$dir/AREA$area.TXT" || true
 done
+feed "$given"
+exec 5>&-
 tmux_wait_end && expect_status "resized run" 0
-check "resized run: every area file" fault_check whole "$dir" "$dir/BIG.LST" >/dev/null
+check "resized run: every area file" fault_check whole "$dir" "$E2E_DIR/big.lst" >/dev/null
 tmux -L "$E2E_TMUX_SOCKET" resize-window -x 80 -y 25 >/dev/null 2>&1 || true
 check "resized run: the report on screen" tmux_wait_text "areas in the file."
 expect_terminal_back "resized run"

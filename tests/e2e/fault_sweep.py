@@ -16,7 +16,16 @@ After every trial:
   - on a terminal, unless the failed call was a write to it: the cursor shown again and SGR 0
     at the end.
 
+With --address-space the trials are address-space limits (prlimit --as) instead, in steps of
+8 KiB across the windows in which the run's memory and the helper threads' stacks and buffers
+start to fit. The windows move with the size of the environment, so they are found first: the
+smallest limit at which the program can be loaded, the smallest at which the run succeeds, and
+for each helper thread the smallest at which it can be started (counted under strace). After each run the same holds, and more: a file cut
+short by a failure ends with a whole line, since no medium refused a write. Address-space limits
+do not work under AddressSanitizer, so this kind needs a binary built without it.
+
 usage: fault_sweep.py BINARY LISTING [--lean TRIALS] [--jobs N] [--terminal|--stream|--both]
+                      [--address-space]
 """
 import argparse
 import concurrent.futures
@@ -83,8 +92,10 @@ class Case:
         return sorted(os.listdir(self.root))
 
 
-def run(binary, case, terminal, strace_args):
-    """Runs the binary in the case's run directory; returns (status, stdout, stderr, trace)."""
+def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True):
+    """Runs the binary in the case's run directory; returns (status, stdout, stderr, trace).
+    With limit_kib, under that address-space limit; with only_paths False, strace traces every
+    call, not only those on the case's paths."""
     trace = os.path.join(case.root, "trace")
     master = slave = None
     terminal_path = None
@@ -95,9 +106,11 @@ def run(binary, case, terminal, strace_args):
     else:
         stdout = open(os.path.join(case.root, "out"), "wb")
     command = [binary, "../LIST.LST"]
+    if limit_kib is not None:
+        command = ["prlimit", "--as=%d" % (limit_kib * 1024), "--"] + command
     if strace_args is not None:
         paths = []
-        for path in case.paths(terminal_path):
+        for path in case.paths(terminal_path) if only_paths else []:
             paths += ["-P", path]
         command = ["strace", "-f", "-y", "-o", trace] + paths + strace_args + command
     process = subprocess.Popen(command, cwd=case.run, stdin=subprocess.DEVNULL, stdout=stdout,
@@ -147,8 +160,9 @@ def count_calls(binary, listing, root, terminal):
     return counts
 
 
-def check(trial, clean, case, status, shown, err, traced, terminal):
-    """What is wrong with one trial's end, as a list of sentences."""
+def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=False):
+    """What is wrong with one trial's end, as a list of sentences. With whole_lines, a file cut
+    short must end with a whole line."""
     syscall, errno, _ = trial
     problems = []
     if status not in (0, 1):
@@ -201,6 +215,8 @@ def check(trial, clean, case, status, shown, err, traced, terminal):
                 problems.append("%s is not whole" % name)
             elif n == len(areas) and not want.startswith(files[name]):
                 problems.append("%s is not a prefix of what it should hold" % name)
+            elif whole_lines and files[name] and not files[name].endswith(b"\r\n"):
+                problems.append("%s ends inside a line (%d bytes)" % (name, len(files[name])))
     # A terminal's frames depend on timing, so only what it ends with can be compared there.
     lost = (b"areas in the file." not in shown) if terminal else shown != clean["shown"]
     if (syscall, errno) in RETRIED and status == 0 and lost:
@@ -219,6 +235,74 @@ def check(trial, clean, case, status, shown, err, traced, terminal):
     return problems
 
 
+STEP_KIB = 8
+
+
+def smallest(holds, lo, hi):
+    """The smallest limit in KiB, a multiple of STEP_KIB, at which holds(limit) is true, found
+    by bisection between lo (where it is false) and hi (where it is true)."""
+    while hi - lo > STEP_KIB:
+        mid = (lo + hi) // 2 // STEP_KIB * STEP_KIB
+        if holds(mid):
+            hi = mid
+        else:
+            lo = mid
+    return hi
+
+
+def threads_started(binary, listing, root, terminal, limit_kib):
+    """How many helper threads a run under the limit starts."""
+    case = Case(root, listing)
+    _, _, _, traced = run(binary, case, terminal, ["-e", "trace=clone,clone3",
+                                                   "-e", "status=successful"],
+                          limit_kib=limit_kib, only_paths=False)
+    shutil.rmtree(case.root)
+    return sum(1 for line in traced.decode("latin-1").splitlines()
+               if re.match(r"\d+\s+clone3?\(", line))
+
+
+def address_space_limits(binary, listing, root, terminal, clean):
+    """The limits to try: from the smallest one at which the program can be loaded to just above
+    the smallest one at which the run succeeds, and from just below to well above the smallest
+    one at which each helper thread can start."""
+    floor, ceiling = 1024, 1024 * 1024
+
+    def succeeds(limit_kib):
+        case = Case(root, listing)
+        status, _, _, _ = run(binary, case, terminal, None, limit_kib=limit_kib)
+        files = case.files()
+        for name in LOOK_ALIKES:
+            files.pop(name, None)
+        shutil.rmtree(case.root)
+        return status == 0 and files == clean["files"]
+
+    def loads(limit_kib):
+        case = Case(root, listing)
+        status, _, err, _ = run(binary, case, terminal, None, limit_kib=limit_kib)
+        shutil.rmtree(case.root)
+        return not (status == 127 and not err.startswith(b"sniplist"))
+
+    if not succeeds(ceiling):
+        raise RuntimeError("no run succeeds under %d KiB" % ceiling)
+    runs = smallest(succeeds, floor, ceiling)
+    # Below the limit at which the program can be loaded at all, nothing of it runs.
+    windows = [(smallest(loads, floor, runs), runs + 256)]
+    starts = []
+    for n in range(1, threads_started(binary, listing, root, terminal, ceiling) + 1):
+        start = smallest(
+            lambda k: threads_started(binary, listing, root, terminal, k) >= n, floor, ceiling)
+        starts.append(start)
+        # Its stack first fits at `start`; the buffers and the next steps' memory after it.
+        windows.append((start - 64, start + 2560))
+    limits = sorted({k for lo, hi in windows for k in range(lo, hi + 1, STEP_KIB)})
+    return runs, starts, limits, windows[0][0]
+
+
+def sanitized(binary):
+    with open(binary, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -228,10 +312,16 @@ def main():
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--stream", action="store_true")
     mode.add_argument("--terminal", action="store_true")
+    parser.add_argument("--address-space", action="store_true",
+                        help="address-space limits instead of failing system calls")
     args = parser.parse_args()
     # The runs start in directories of their own.
     args.binary = os.path.abspath(args.binary)
     args.listing = os.path.abspath(args.listing)
+    if args.address_space and sanitized(args.binary):
+        print("%s is built with AddressSanitizer, which address-space limits do not work "
+              "under: give a binary built without it" % args.binary)
+        return 1
     modes = [False] if args.stream else [True] if args.terminal else [False, True]
     root = tempfile.mkdtemp(prefix="sniplist-sweep-")
     failures = []
@@ -252,6 +342,41 @@ def main():
                 return 1
             clean["files"].pop("TEMP.$$$", None)
             shutil.rmtree(clean_case.root)
+            if args.address_space:
+                runs, starts, limits, loads = address_space_limits(
+                    args.binary, args.listing, root, terminal, clean)
+                if args.lean and len(limits) > args.lean // len(modes):
+                    # The first steps above the limit at which the program loads, where the
+                    # runtime's own reserve may be missing, all; of the others an even share.
+                    first = [k for k in limits if k < loads + 64]
+                    rest = [k for k in limits if k >= loads + 64]
+                    every = -(-len(rest) // max(1, args.lean // len(modes) - len(first)))
+                    limits = first + rest[(7 if terminal else 0) % every::every]
+                print("%s: runs from %d KiB, helper threads start from %s KiB; %d trials" % (
+                    label, runs, starts, len(limits)))
+
+                def limited(limit_kib):
+                    case = Case(root, args.listing)
+                    outcome = run(args.binary, case, terminal, None, limit_kib=limit_kib)
+                    trial = ("address space", "%d KiB" % limit_kib, limit_kib)
+                    status, _, err, _ = outcome
+                    if status == 127 and not err.startswith(b"sniplist"):
+                        # The dynamic loader's own end, before the program ever ran (near that
+                        # limit it varies with the layout).
+                        problems = []
+                    else:
+                        problems = check(trial, clean, case, *outcome, terminal,
+                                         whole_lines=True)
+                    shutil.rmtree(case.root)
+                    return trial, outcome[0], problems
+
+                with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+                    for trial, status, problems in pool.map(limited, limits):
+                        trials_run += 1
+                        kinds.add(trial[0])
+                        if problems:
+                            failures.append((label, trial, status, problems))
+                continue
             counts = count_calls(args.binary, args.listing, root, terminal)
             trials = [(s, e, n) for s in SYSCALLS for e in ERRNOS for n in range(1, counts[s] + 1)]
             budget = args.lean // len(modes)
@@ -292,10 +417,15 @@ def main():
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for label, (syscall, errno, n), status, problems in failures[:40]:
-        print("FAIL: %s, %s call %d fails with %s: status %s: %s" % (
-            label, syscall, n, errno, status, "; ".join(problems)))
-    print("%d trials, %d kinds (system call and errno), %d failures" % (
-        trials_run, len(kinds), len(failures)))
+        if syscall == "address space":
+            print("FAIL: %s, address space limited to %s: status %s: %s" % (
+                label, errno, status, "; ".join(problems)))
+        else:
+            print("FAIL: %s, %s call %d fails with %s: status %s: %s" % (
+                label, syscall, n, errno, status, "; ".join(problems)))
+    print("%d trials, %d kinds (%s), %d failures" % (
+        trials_run, len(kinds), "address-space limits" if args.address_space else
+        "system call and errno", len(failures)))
     return 1 if failures else 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A lean run of the fault sweep (tests/e2e/fault_sweep.py): a few hundred trials in which one
 # system call of a small split fails under strace, spread over every system call, errno and
-# position, on a file and on a terminal. scripts/fault_sweep.sh runs every trial.
+# position, on a file and on a terminal, and address-space limits across the windows where the
+# helper threads start to fit. scripts/fault_sweep.sh runs every trial.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -23,5 +24,24 @@ if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$SNIPLIST_BIN" "$E2E_DIR/big.lst
   pass
 else
   fail "the fault sweep of a listing read ahead and written behind found runs that did not end as promised"
+fi
+# Address-space limits across the windows in which the run's memory and the helper threads'
+# stacks and buffers start to fit, on the build without the sanitizers: never a signal, and a
+# file cut short ends with a whole line.
+binary=${SNIPLIST_UNSANITIZED_BIN:-$SNIPLIST_SOURCE/build/unsanitized/sniplist}
+if [ -z "${SNIPLIST_UNSANITIZED_BIN:-}" ]; then
+  bash "$E2E_HERE/build_unsanitized.sh" "$SNIPLIST_SOURCE" "$(dirname "$binary")"
+fi
+if ! command -v prlimit >/dev/null; then
+  echo "prlimit is not installed: skipping the address-space limits" >&2
+else
+  for listing in "$E2E_DIR/big.lst" "$SNIPLIST_SOURCE/examples/sample.lst"; do
+    if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$binary" "$listing" --address-space \
+      --lean 300; then
+      pass
+    else
+      fail "address-space limits on $(basename "$listing") found runs that did not end as promised"
+    fi
+  done
 fi
 finish

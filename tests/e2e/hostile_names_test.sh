@@ -40,13 +40,13 @@ expect_name() {
   # Nothing was created, neither in the working directory nor beside it.
   check "$label: nothing created" test -z "$(ls -A "$dir/work")"
   check "$label: nothing created beside" test "$(ls -A "$dir")" = work
-  # One diagnostic line, naming the failure; none after the usage screen.
+  # One diagnostic line, naming the failure, or the one after the usage screen.
   if [ "$expected" = usage ]; then
-    expect_no_stderr "$label" "$E2E_DIR/out"
+    expect_diagnostic "$label" "$E2E_DIR/out" "no listing named; try 'sniplist --help'"
     return
   fi
   local said=$expected
-  [[ $expected == cannot-find* ]] && said="cannot find it, or it is empty"
+  [[ $expected == cannot-find* ]] && said="cannot find it: there is no such file"
   if [ "$(wc -l <"$E2E_DIR/out.stderr")" = 1 ] && grep -q '^sniplist: ' "$E2E_DIR/out.stderr" &&
     grep -qF ": $said" "$E2E_DIR/out.stderr"; then
     pass

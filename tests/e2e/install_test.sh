@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `cmake --install` of a release build into a temporary prefix puts the binary, the manual and
-# the docs where a user looks for them, and the installed binary splits the installed sample.
+# `cmake --install` of a release build configured for a temporary prefix puts the binary, the
+# manual and the docs where a user looks for them, --help names the sample where it lies, and
+# the installed binary splits the installed sample.
 set -euo pipefail
 
 source_dir=${SNIPLIST_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -17,10 +18,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 build=$work/build
 prefix=$work/prefix
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSNIPLIST_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
 cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log" >&2; fail "release build failed"; }
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+cmake --install "$build" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "install failed"; }
 
 for file in bin/sniplist share/man/man1/sniplist.1 share/doc/sniplist/README.md \
@@ -28,6 +30,8 @@ for file in bin/sniplist share/man/man1/sniplist.1 share/doc/sniplist/README.md 
   [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 [[ -x $prefix/bin/sniplist ]] || fail "bin/sniplist is not executable"
+"$prefix/bin/sniplist" --help | grep -qxF "  $prefix/share/doc/sniplist/sample.lst" ||
+  fail "--help does not name the installed sample: $("$prefix/bin/sniplist" --help | tail -3)"
 
 # What the sample should give, built from the listing layout: eight header lines, a separator,
 # then per area a title, a dropped line and entries up to the next separator. Each area file

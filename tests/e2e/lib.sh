@@ -28,7 +28,7 @@ cleanup_e2e() {
 }
 trap cleanup_e2e EXIT
 
-command -v python3 >/dev/null || { echo "python3 is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is not installed: skipping" >&2; exit 77; }
 # The interpreter itself rather than a version manager's shim, started without site packages:
 # the checks use the standard library only, and a quick start keeps the many checks fast.
 E2E_PYTHON=$(python3 -c 'import sys; print(sys.executable)')

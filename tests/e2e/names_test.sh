@@ -36,6 +36,28 @@ for case in "${found_cases[@]}"; do
   expect_areas "$label" "$dir" "$dir/$file"
 done
 
+# --- Several entries the name finds: the one typed is split, not the first in byte order ----
+# "the file meant|another that the name finds too|argument"
+beside_cases=(
+  'listing.text|listing.texas|listing.text'
+  'files.lst|FILES.LST|files.lst'
+  'FILES.LST|files.lst|FILES.LST'
+  'Files.Lst|files.LST|FILES.LST'
+  'lists/files.lst|LISTS/files.lst|lists/files.lst'
+  'Downloads/files.lst|Download.s/files.lst|downloads/files.lst'
+)
+for case in "${beside_cases[@]}"; do
+  IFS='|' read -r meant other arg <<<"$case"
+  label="$arg beside $other"
+  dir=$(new_case_dir)
+  make_listing "$dir/$meant"
+  mkdir -p "$(dirname "$dir/$other")"
+  listing_of "$dir/$other" "Not this one|========|OTHER.ZIP  1  The other listing"
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$label" 0
+  expect_areas "$label" "$dir" "$dir/$meant"
+done
+
 # The same by an absolute path with backslashes and a drive.
 dir=$(new_case_dir)
 make_listing "$dir/files.lst"
@@ -83,14 +105,44 @@ for case in "${refused_cases[@]}"; do
     readonly) chmod a-w "$dir/files.lst" ;;
     dir) mkdir "$dir/sub" ;;
   esac
-  cp -p "$dir/files.lst" "$E2E_DIR/files.orig"
+  # A copy of its own each time: a copy of the read-only listing is read-only too.
+  cp -p "$dir/files.lst" "$dir.orig"
   run_stream "$dir" "$E2E_DIR/out" "$arg"
   expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner report "$text"
-  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$E2E_DIR/files.orig"
+  check "$label: listing unchanged" cmp -s "$dir/files.lst" "$dir.orig"
   # Nothing was created: no scratch file, no area file, no file of the refused name.
   extra=$(cd "$dir" && ls -A | grep -vx -e files.lst -e sub || true)
   if [ -z "$extra" ]; then pass; else fail "$label: files left: $extra"; fi
+done
+
+# --- The line on standard error after "Bad file name": the rule, where, and the way out ------
+# "argument|what follows 'sniplist: NAME: Bad file name: '"
+way_out="to split the file, link it under a name the rules accept: ln -s"
+long=$(printf 'l%.0s' $(seq 1 196)).lst
+bad_name_cases=(
+  "files.2024.lst|the part 'files.2024.lst' holds a second dot; $way_out 'files.2024.lst' FILES.LST"
+  "c++.lst|it holds '+', a byte that names may not hold; $way_out 'c++.lst' C.LST"
+  "list[1].lst|it holds '[', a byte that names may not hold; $way_out 'list[1].lst' LIST1.LST"
+  "$long|the name is 200 bytes long; a name may have at most 129; $way_out '$long' LLLLLLLL.LST"
+  "old.v2.1\\files.lst|the part 'old.v2.1' holds a second dot; $way_out 'old.v2.1/files.lst' FILES.LST"
+  "it's.a.lst|the part 'it's.a.lst' holds a second dot; $way_out 'it'\\''s.a.lst' ITS.LST"
+  ".profile|the part '.profile' starts with a dot; $way_out '.profile' LISTING.PRO"
+  "x*.lst|it holds the wildcard '*', which the name of a file to split may not hold; $way_out 'x*.lst' X.LST"
+  "ab:c.lst|it holds ':', which a name may hold only after a drive letter; $way_out 'ab:c.lst' ABC.LST"
+  "$(printf 'a\tb.lst')|it holds the control byte \\x09, a byte that names may not hold; $way_out 'a\\x09b.lst' AB.LST"
+  "a.lst b.lst|the part 'a.lst b.lst' holds a second dot; sniplist splits one listing, and the words given are joined into one name"
+  "a//b.lst|two separators in a row leave an empty part"
+  "..\\..\\..\\..\\..\\..\\..\\..\\x|'..' goes above the root directory"
+)
+for case in "${bad_name_cases[@]}"; do
+  IFS='|' read -r arg said <<<"$case"
+  label="bad name line [${arg:0:40}]"
+  dir=$(new_case_dir)
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$label" 1
+  shown=$(printf '%s' "$arg" | upper_az | sed 's/\t/\\x09/')
+  expect_diagnostic "$label" "$E2E_DIR/out" "$shown: Bad file name: $said"
 done
 
 # --- A listing that another process holds locked: "Permission denied", nothing changed -----

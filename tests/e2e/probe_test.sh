@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The presence probe and the completion report: a missing or empty listing gets "Cannot find "
-# and is left as it was (a missing one is not left behind); a finished split ends with the
+# and is left as it was (nothing is made for a missing one); a finished split ends with the
 # report of the name and the area count, the cursor on the row below it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -30,7 +30,7 @@ for case in "${cannot_find_cases[@]}"; do
   expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner cannot-find "$name"
   if [ "$setup" = none ]; then
-    # The probe created the file to find out; it deletes it again.
+    # Nothing is made to find out.
     if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$label: left $(ls -A "$dir")"; fi
   elif [ "$setup" = dangling ]; then
     # The link stays, and no file is made at its far end.
@@ -42,6 +42,42 @@ for case in "${cannot_find_cases[@]}"; do
     if [ "$(ls -A "$dir")" = "$arg" ]; then pass; else fail "$label: left $(ls -A "$dir")"; fi
   fi
 done
+
+# --- A missing listing in a directory the user may not write: still "Cannot find " ----------
+# Only a user without root's power to write anywhere meets this: as root the run is made as
+# nobody, from a copy of the binary in a directory of this test's own that nobody can reach
+# (the checkout itself may be below a directory only its owner may enter).
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  if command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    mkdir "$E2E_DIR/bin"
+    cp "$SNIPLIST_BIN" "$E2E_DIR/bin/sniplist"
+    chmod 0755 "$E2E_DIR" "$E2E_DIR/bin" "$E2E_DIR/bin/sniplist"
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    if ! "${as_user[@]}" test -x "$E2E_DIR/bin/sniplist"; then
+      echo "nobody cannot reach $E2E_DIR: skipping the unwritable directory case" >&2
+      as_user=(skip)
+    fi
+  else
+    echo "setpriv or the user nobody is missing: skipping the unwritable directory case" >&2
+    as_user=(skip)
+  fi
+fi
+if [ "${as_user[*]-}" != skip ]; then
+  bin=$SNIPLIST_BIN
+  [ "${#as_user[@]}" = 0 ] || bin=$E2E_DIR/bin/sniplist
+  dir=$(new_case_dir)
+  [ "$(id -u)" != 0 ] || chown nobody "$dir"
+  chmod 0500 "$dir"
+  status=0
+  (cd "$dir" && exec ${as_user[@]+"${as_user[@]}"} "$bin" nolist.txt </dev/null \
+    >"$E2E_DIR/out" 2>"$E2E_DIR/out.stderr") || status=$?
+  expect_status "missing listing, directory not writable" 1
+  expect_stream "missing listing, directory not writable" "$E2E_DIR/out" banner cannot-find \
+    NOLIST.TXT
+  check "missing listing, directory not writable: nothing made" test -z "$(ls -A "$dir")"
+  chmod 0700 "$dir" "$E2E_DIR"
+fi
 
 # A name of N characters that names a real file below DIR: prints it (directories are made).
 # long_name DIR N

@@ -132,12 +132,13 @@ for case in "${blocked_cases[@]}"; do
     flock) echo "keep me" >"$dir/AREA1.TXT" && lock_with flock "$dir/AREA1.TXT" ;;
     link) echo "keep me" >"$dir/target" && ln -s target "$dir/AREA1.TXT" ;;
   esac
-  cp "$dir/AREA1.TXT" "$E2E_DIR/area1.orig"
+  # A copy of its own each time: a copy of the read-only file is read-only too.
+  cp "$dir/AREA1.TXT" "$dir.area1.orig"
   run_stream "$dir" "$E2E_DIR/out" one.lst
   [ "$setup" = flock ] && { kill "$locker"; wait "$locker" 2>/dev/null || true; }
   expect_status "$label" 1
   expect_stream "$label" "$E2E_DIR/out" banner header accepted area "Area one" report "$text"
-  check "$label: unchanged" cmp -s "$dir/AREA1.TXT" "$E2E_DIR/area1.orig"
+  check "$label: unchanged" cmp -s "$dir/AREA1.TXT" "$dir.area1.orig"
 done
 
 # --- The listing is one of the program's own files in the current directory: refused when the

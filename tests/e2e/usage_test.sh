@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The usage screen: no argument, blanks only, or a name ending in a backslash gets the banner and
-# the usage lines, writes no file and ends with status 2; anything else is taken as a file name.
+# the usage lines and one line on standard error, writes no file and ends with status 2; anything
+# else is taken as a file name.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -23,7 +24,7 @@ for case in "${usage_cases[@]}"; do
   label="usage for [${case}]"
   expect_status "$label" 2
   expect_stream "$label" "$E2E_DIR/out" banner usage
-  expect_no_stderr "$label" "$E2E_DIR/out"
+  expect_diagnostic "$label" "$E2E_DIR/out" "no listing named; try 'sniplist --help'"
   # Nothing is created: no scratch file, no area file, no file of the argument's name.
   if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$label: files left: $(ls -A "$dir")"; fi
 done
@@ -53,9 +54,14 @@ for arg in --help --version; do
   if [ -z "$(ls -A "$dir")" ]; then pass; else fail "$arg: files left: $(ls -A "$dir")"; fi
   check "$arg: no screen text" eval '! grep -aq "SnipLIST" "$E2E_DIR/out"'
 done
-check "--version: the project's version" test "$(cat "$E2E_DIR/out")" = "sniplist $version"
+check "--version: the project's version" test "$(head -1 "$E2E_DIR/out")" = "sniplist $version"
 run_stream "$(new_case_dir)" "$E2E_DIR/out" --help
 check "--help: the usage line" grep -qx 'Usage: sniplist LISTING' "$E2E_DIR/out"
+# An 80-column terminal would wrap a longer line.
+check "--help: no line longer than 79 columns" test -z "$(awk 'length > 79' "$E2E_DIR/out")"
+# The sample's place under the prefix the build was configured with (install_test and
+# deb_test check it for a prefix of their own).
+check "--help: the sample's place" grep -qxE '  /.*/share/doc/sniplist/sample\.lst' "$E2E_DIR/out"
 check "--help: the manual named" grep -q 'See sniplist(1)\.' "$E2E_DIR/out"
 # An answer that standard output does not take is no success.
 if [ -w /dev/full ]; then

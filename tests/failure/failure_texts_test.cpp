@@ -46,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DiagnosticCase{.name = "CannotFind",
                        .end = UnsplitEnd::CannotFind,
-                       .line = "sniplist: FILES.LST: cannot find it, or it is empty\n"},
+                       .line = "sniplist: FILES.LST: cannot find it: there is no such file\n"},
+        DiagnosticCase{.name = "NoData",
+                       .end = UnsplitEnd::NoData,
+                       .line = "sniplist: FILES.LST: cannot find it: the file is there but holds "
+                               "no data (it is empty, or its first byte is 0x1A, which ends the "
+                               "data)\n"},
         DiagnosticCase{
             .name = "NotAListing",
             .end = UnsplitEnd::NotAListing,
@@ -148,6 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DiagnosticCase>& row) { return row.param.name; });
 
 // The report's details survive the hand-over from a shared operation to the step that called it.
+// Said at the start of a run that has no memory to begin with, where no string can be made.
+TEST(DiagnosticLineTest, NoMemoryLineIsTheOneMadeForOutOfMemory) {
+  const Failure failure(FailureNumber::OutOfMemory);
+  DiagnosticFacts facts;
+  facts.failure = &failure;
+  EXPECT_EQ(no_memory_line(), diagnostic_line(facts));
+}
+
 TEST(DiagnosticLineTest, DetailsSurviveRaisingAtTheCallingStep) {
   Failure raised = Failure(FailureNumber::DiskFull).about("AREA2.TXT").because(ENOSPC);
   const Failure moved = raised.at(CallSite::here());

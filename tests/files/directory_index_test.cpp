@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake_file_system.hpp"
 
@@ -19,7 +20,8 @@ class DirectoryIndexTest : public ::testing::Test {
     return found.found ? found.entry : "";
   }
   long listings() const {
-    return std::count_if(files_.log().begin(), files_.log().end(),
+    const std::vector<std::string> log = files_.log();
+    return std::count_if(log.begin(), log.end(),
                          [](const std::string& line) { return line.starts_with("list"); });
   }
 

@@ -469,23 +469,6 @@ TEST_F(FileChannelsTest, OwnNamesFindOnlyTheirSpelling) {
   EXPECT_EQ(files_.bytes("/run/TEMP.$$$.OLD"), "an old scratch copy");
 }
 
-// Breaks the stat of one path; everything else goes to the fake.
-class FailingStat final : public ForwardingFileSystem {
- public:
-  FailingStat(FileSystem& target, std::string path, HostError error)
-      : ForwardingFileSystem(target), path_(std::move(path)), error_(error) {}
-  HostResult<EntryInfo> stat(const std::string& path) override {
-    if (path == path_) {
-      return {{}, error_};
-    }
-    return ForwardingFileSystem::stat(path);
-  }
-
- private:
-  std::string path_;
-  HostError error_;
-};
-
 // A stat that fails for another reason than absence says nothing: every operation that asks
 // fails with that condition's text, and nothing is created, written or deleted on the guess.
 TEST_F(FileChannelsTest, FailedStatIsNeitherMissingNorThere) {
@@ -503,20 +486,22 @@ TEST_F(FileChannelsTest, FailedStatIsNeitherMissingNorThere) {
         {"/run/TEMP.$$$", "TEMP.$$$"}, {"/run/files.lst", "FILES.LST"}, {"/run/sub", "SUB"}};
     for (const auto& [path, name] : entries) {
       SCOPED_TRACE(path);
-      FailingStat files(files_, path, error);
-      FileChannels channels(files);
+      files_.fail(FakeFileSystem::Call::Stat, path, error);
+      FileChannels channels(files_);
       EXPECT_EQ(failure_of([&] { channels.exists(name, NameOwner::User); }), text);
       EXPECT_EQ(failure_of([&] { channels.is_dangling_link(name, NameOwner::User); }), text);
       EXPECT_EQ(failure_of([&] { channels.remove_own(name); }), text);
       EXPECT_EQ(failure_of([&] { channels.remove(name); }), text);
       EXPECT_EQ(failure_of([&] { channels.open(name, 1, OpenMode::Append); }), text);
       EXPECT_FALSE(channels.is_open(1));
+      files_.fail(FakeFileSystem::Call::Stat, path, HostError::None);
     }
     // On the way to the file as well.
-    FailingStat files(files_, "/run/sub", error);
-    FileChannels channels(files);
+    files_.fail(FakeFileSystem::Call::Stat, "/run/sub", error);
+    FileChannels channels(files_);
     EXPECT_EQ(failure_of([&] { channels.open("SUB\\X.TXT", 1, OpenMode::Write); }), text);
     EXPECT_EQ(failure_of([&] { channels.remove("SUB\\X.TXT"); }), text);
+    files_.fail(FakeFileSystem::Call::Stat, "/run/sub", HostError::None);
   }
   EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), "kept");
   EXPECT_EQ(files_.bytes("/run/files.lst"), "kept too");

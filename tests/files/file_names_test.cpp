@@ -150,7 +150,7 @@ TEST(FileNames, CurrentDirectoryComponentsAreExact) {
   files.set_current_directory("/home/My Docs");
   const FullName full = apply_name_rules("a\\b.txt", NameUse::Open, files);
   const std::vector<NameComponent> expected{
-      {"home", true}, {"My Docs", true}, {"A", false}, {"B.TXT", false}};
+      {"home", true, {}}, {"My Docs", true, {}}, {"A", false, "a"}, {"B.TXT", false, "b.txt"}};
   EXPECT_EQ(full.components, expected);
 }
 
@@ -194,15 +194,45 @@ TEST_F(LookupTest, MatchesWithoutRegardToCase) {
   EXPECT_EQ(find("\\work\\downloads\\listing.text").path, "/work/Downloads/listing.text");
 }
 
-TEST_F(LookupTest, ExactBytesWinOtherwiseFirstInByteOrder) {
-  files_.add_file("/work/a/files.lst");
-  files_.add_file("/work/a/FILES.LST");
-  files_.add_file("/work/a/Files.lst");
-  files_.add_file("/work/b/files.lst");
-  files_.add_file("/work/b/fILES.LST");
-  files_.add_file("/work/b/Files.lst");
-  EXPECT_EQ(find("a\\files.lst").path, "/work/a/FILES.LST");
-  EXPECT_EQ(find("b\\files.lst").path, "/work/b/Files.lst");
+// Of several entries the name finds, the one the user meant: typed bytes, upper-cased bytes,
+// the whole part in another case, the 8+3 form, then byte order.
+TEST_F(LookupTest, NearestToWhatWasTypedWins) {
+  struct Case {
+    const char* typed;
+    std::vector<const char*> entries;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"files.lst", {"FILES.LST", "Files.lst", "files.lst"}, "files.lst"},
+      {"files.lst", {"FILES.LST", "Files.lst"}, "FILES.LST"},
+      {"Files.lst", {"FILES.LST", "fILES.LST", "files.lst"}, "FILES.LST"},
+      {"files.lst", {"fILES.LST", "Files.lst"}, "Files.lst"},
+      // listing.texas comes first in byte order, and shortens to LISTING.TEX as well.
+      {"listing.text", {"listing.texas", "listing.text"}, "listing.text"},
+      {"listing.text", {"LISTING.TEX", "listing.texas"}, "LISTING.TEX"},
+      {"LISTING.TEXT", {"Listing.Text", "LISTING.TEX", "listing.texas"}, "Listing.Text"},
+      {"listing.tex", {"listing.texas", "listing.text"}, "listing.texas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeFileSystem files;
+    files.set_current_directory("/work");
+    for (const char* entry : c.entries) files.add_file(std::string("/work/d/") + entry);
+    const FullName name = apply_name_rules(std::string("d/") + c.typed, NameUse::Open, files);
+    EXPECT_EQ(find_on_host(name, files).path, std::string("/work/d/") + c.found);
+    DirectoryIndex index;
+    EXPECT_EQ(find_on_host(name, files, &index).path, std::string("/work/d/") + c.found);
+  }
+}
+
+TEST_F(LookupTest, DirectoriesOnTheWayAreMatchedAsTyped) {
+  files_.add_file("/work/LISTS/files.lst");
+  files_.add_file("/work/lists/files.lst");
+  files_.add_file("/work/Download.s/files.lst");
+  files_.add_file("/work/Downloads/files.lst");
+  EXPECT_EQ(find("lists/files.lst").path, "/work/lists/files.lst");
+  EXPECT_EQ(find("LISTS/files.lst").path, "/work/LISTS/files.lst");
+  EXPECT_EQ(find("downloads/files.lst").path, "/work/Downloads/files.lst");
 }
 
 TEST_F(LookupTest, MissingLastComponentKeepsItsUpperCaseBytes) {

@@ -124,7 +124,7 @@ TEST_F(PosixFilesTest, LookupIgnoresCase) {
   EXPECT_EQ(failure_of([&] { find("FILES.LST\\X.TXT"); }), "Path not found");
 }
 
-TEST_F(PosixFilesTest, LookupTiesExactBytesThenByteOrder) {
+TEST_F(PosixFilesTest, LookupPrefersTheTypedSpellingThenByteOrder) {
   fs::create_directory("exact");
   fs::create_directory("order");
   for (const char* name : {"files.lst", "Files.lst", "FILES.LST"}) {
@@ -135,10 +135,14 @@ TEST_F(PosixFilesTest, LookupTiesExactBytesThenByteOrder) {
   }
   EXPECT_EQ(find("EXACT\\FILES.LST").path, (dir_.path() / "exact" / "FILES.LST").string());
   EXPECT_EQ(find("ORDER\\FILES.LST").path, (dir_.path() / "order" / "Files.lst").string());
+  EXPECT_EQ(find("order\\fILES.LST").path, (dir_.path() / "order" / "fILES.LST").string());
   // The channels use the same pick.
-  channels_.open("order\\files.lst", 1, OpenMode::Read);
+  channels_.open("ORDER\\FILES.LST", 1, OpenMode::Read);
   ASSERT_TRUE(channels_.reader(1).fill());
   EXPECT_EQ(channels_.reader(1).buffered(), "Files.lst");
+  channels_.open("order\\fILES.LST", 2, OpenMode::Read);
+  ASSERT_TRUE(channels_.reader(2).fill());
+  EXPECT_EQ(channels_.reader(2).buffered(), "fILES.LST");
 }
 
 TEST_F(PosixFilesTest, CurrentDirectoryWithRefusedBytesWorks) {

@@ -36,7 +36,7 @@ std::string FakeFileSystem::parent_of(const std::string& path) { return parent_p
 
 std::uint64_t FakeFileSystem::make(const std::string& path, Node node) {
   if (path != "/" && !entries_.contains(parent_of(path))) {
-    add_directory(parent_of(path));
+    make_directory(parent_of(path));
   }
   const std::uint64_t inode = next_inode_++;
   nodes_[inode] = std::move(node);
@@ -56,32 +56,83 @@ void FakeFileSystem::touch_parent(const std::string& path) {
 }
 
 void FakeFileSystem::add_directory(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  make_directory(path);
+}
+
+void FakeFileSystem::make_directory(const std::string& path) {
   if (!entries_.contains(path)) {
     make(path, Node{Kind::Directory, {}, true});
   }
 }
 
 void FakeFileSystem::add_file(const std::string& path, std::string bytes, bool owner_writable) {
+  const std::lock_guard lock(mutex_);
   make(path, Node{Kind::File, std::move(bytes), owner_writable});
 }
 
 void FakeFileSystem::add_link(const std::string& path, const std::string& target) {
+  const std::lock_guard lock(mutex_);
   make(path, Node{Kind::Link, target, true});
 }
 
 void FakeFileSystem::add_hard_link(const std::string& path, const std::string& existing) {
+  const std::lock_guard lock(mutex_);
   entries_[path] = entries_.at(existing);
   touch_parent(path);
 }
 
 void FakeFileSystem::fail_write(int nth, HostError error, std::size_t stored) {
+  const std::lock_guard lock(mutex_);
   failing_write_ = nth;
   failing_write_error_ = error;
   failing_write_stored_ = stored;
 }
 
 void FakeFileSystem::fail(Call call, const std::string& path, HostError error) {
-  planted_[{call, path}] = error;
+  const std::lock_guard lock(mutex_);
+  if (error == HostError::None) {
+    planted_.erase({call, path});
+  } else {
+    planted_[{call, path}] = error;
+  }
+}
+
+void FakeFileSystem::fail_read(const std::string& path, int nth, HostError error) {
+  const std::lock_guard lock(mutex_);
+  failing_read_path_ = path;
+  failing_read_ = nth;
+  failing_read_error_ = error;
+}
+
+void FakeFileSystem::set_current_directory(std::optional<std::string> path) {
+  const std::lock_guard lock(mutex_);
+  current_ = std::move(path);
+}
+
+void FakeFileSystem::set_io_alongside(bool alongside) {
+  const std::lock_guard lock(mutex_);
+  io_alongside_ = alongside;
+}
+
+bool FakeFileSystem::io_alongside() const {
+  const std::lock_guard lock(mutex_);
+  return io_alongside_;
+}
+
+std::vector<std::string> FakeFileSystem::log() const {
+  const std::lock_guard lock(mutex_);
+  return log_;
+}
+
+int FakeFileSystem::open_handles() const {
+  const std::lock_guard lock(mutex_);
+  return static_cast<int>(handles_.size());
+}
+
+int FakeFileSystem::writes() const {
+  const std::lock_guard lock(mutex_);
+  return writes_;
 }
 
 std::optional<HostError> FakeFileSystem::planted(Call call, const std::string& path) const {
@@ -108,9 +159,13 @@ std::uint64_t FakeFileSystem::find(const std::string& path, bool follow_last) co
   return 0;
 }
 
-bool FakeFileSystem::has(const std::string& path) const { return entries_.contains(path); }
+bool FakeFileSystem::has(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
+  return entries_.contains(path);
+}
 
 std::string FakeFileSystem::bytes(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
   const std::uint64_t inode = find(path);
   if (inode == 0 || nodes_.at(inode).kind != Kind::File) {
     return {};
@@ -118,9 +173,13 @@ std::string FakeFileSystem::bytes(const std::string& path) const {
   return nodes_.at(inode).bytes;
 }
 
-std::optional<std::string> FakeFileSystem::current_directory() { return current_; }
+std::optional<std::string> FakeFileSystem::current_directory() {
+  const std::lock_guard lock(mutex_);
+  return current_;
+}
 
 HostResult<std::vector<std::string>> FakeFileSystem::list_directory(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   record("list " + path);
   if (std::optional<HostError> error = planted(Call::ListDirectory, path)) {
     return {{}, *error};
@@ -142,7 +201,11 @@ HostResult<std::vector<std::string>> FakeFileSystem::list_directory(const std::s
 }
 
 HostResult<EntryInfo> FakeFileSystem::stat(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   EntryInfo info;
+  if (std::optional<HostError> error = planted(Call::Stat, path)) {
+    return {info, *error};
+  }
   const std::uint64_t own = find(path, false);
   if (own == 0) {
     return {info, HostError::None};
@@ -164,6 +227,7 @@ HostResult<EntryInfo> FakeFileSystem::stat(const std::string& path) {
 
 HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen how,
                                             HostLinks links) {
+  const std::lock_guard lock(mutex_);
   record(std::string("open ") + path + " " + how_text(how));
   if (std::optional<HostError> error = planted(Call::Open, path)) {
     return {-1, *error};
@@ -200,9 +264,13 @@ HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen ho
 }
 
 HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> into) {
+  const std::lock_guard lock(mutex_);
   Open& open = handles_.at(handle);
   if (std::optional<HostError> error = planted(Call::Read, open.path)) {
     return {0, *error};
+  }
+  if (++open.reads == failing_read_ && open.path == failing_read_path_) {
+    return {0, failing_read_error_};
   }
   const std::string& bytes = nodes_.at(open.inode).bytes;
   const std::size_t count =
@@ -213,6 +281,7 @@ HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> 
 }
 
 HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const char> bytes) {
+  const std::lock_guard lock(mutex_);
   Open& open = handles_.at(handle);
   ++writes_;
   record("write " + open.path + " " + std::to_string(bytes.size()));
@@ -235,10 +304,12 @@ HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const
 }
 
 HostResult<std::uint64_t> FakeFileSystem::size(HostHandle handle) {
+  const std::lock_guard lock(mutex_);
   return {nodes_.at(handles_.at(handle).inode).bytes.size(), HostError::None};
 }
 
 HostError FakeFileSystem::truncate(HostHandle handle, std::uint64_t size) {
+  const std::lock_guard lock(mutex_);
   Open& open = handles_.at(handle);
   record("truncate " + open.path + " " + std::to_string(size));
   nodes_.at(open.inode).bytes.resize(static_cast<std::size_t>(size));
@@ -246,11 +317,13 @@ HostError FakeFileSystem::truncate(HostHandle handle, std::uint64_t size) {
 }
 
 HostError FakeFileSystem::seek(HostHandle handle, std::uint64_t offset) {
+  const std::lock_guard lock(mutex_);
   handles_.at(handle).position = static_cast<std::size_t>(offset);
   return HostError::None;
 }
 
 HostResult<EntryInfo> FakeFileSystem::identify(HostHandle handle) {
+  const std::lock_guard lock(mutex_);
   const std::uint64_t inode = handles_.at(handle).inode;
   EntryInfo info;
   info.kind = EntryKind::Regular;
@@ -268,12 +341,14 @@ std::uint64_t FakeFileSystem::links_of(std::uint64_t inode) const {
 }
 
 HostError FakeFileSystem::close(HostHandle handle) {
+  const std::lock_guard lock(mutex_);
   record("close " + handles_.at(handle).path);
   handles_.erase(handle);
   return HostError::None;
 }
 
 HostError FakeFileSystem::remove(const std::string& path) {
+  const std::lock_guard lock(mutex_);
   record("remove " + path);
   if (std::optional<HostError> error = planted(Call::Remove, path)) {
     return *error;

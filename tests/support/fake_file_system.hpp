@@ -1,10 +1,12 @@
 // An in-memory FileSystem for tests: directories, files with their bytes and mode, optional
 // links, a settable current directory, a log of every call, and failures planted on demand.
+// Every call, the test's own included, may come from any thread: one mutex guards it all.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@ namespace sniplist {
 
 class FakeFileSystem final : public FileSystem {
  public:
-  enum class Call { Open, Read, Write, Remove, ListDirectory };
+  enum class Call { Open, Read, Write, Remove, ListDirectory, Stat };
 
   FakeFileSystem();
 
@@ -25,20 +27,27 @@ class FakeFileSystem final : public FileSystem {
   void add_link(const std::string& path, const std::string& target);
   // A second name for an existing file (a hard link).
   void add_hard_link(const std::string& path, const std::string& existing);
-  void set_current_directory(std::optional<std::string> path) { current_ = std::move(path); }
+  void set_current_directory(std::optional<std::string> path);
+  // Whether the program may read and write on helper threads over this fake; off unless a test
+  // turns it on, so that most tests run on one thread.
+  void set_io_alongside(bool alongside);
 
   // Failures. The Nth write (counted from 1 over all handles) stores `stored` bytes of what it
   // is given and reports `error` (None: a bare short write).
   void fail_write(int nth, HostError error, std::size_t stored = 0);
-  // Every `call` on `path` (for Read and Write: on a handle opened from `path`) reports `error`.
+  // The Nth read (counted from 1) of a handle opened from `path` reads nothing and reports
+  // `error`.
+  void fail_read(const std::string& path, int nth, HostError error);
+  // Every `call` on `path` (for Read and Write: on a handle opened from `path`) reports `error`;
+  // None takes the planted failure away again.
   void fail(Call call, const std::string& path, HostError error);
 
   // Looking at the result.
   bool has(const std::string& path) const;
   std::string bytes(const std::string& path) const;  // of a file; empty when missing
-  const std::vector<std::string>& log() const { return log_; }
-  int open_handles() const { return static_cast<int>(handles_.size()); }
-  int writes() const { return writes_; }
+  std::vector<std::string> log() const;
+  int open_handles() const;
+  int writes() const;
 
   // FileSystem.
   std::optional<std::string> current_directory() override;
@@ -53,6 +62,7 @@ class FakeFileSystem final : public FileSystem {
   HostResult<EntryInfo> identify(HostHandle handle) override;
   HostError close(HostHandle handle) override;
   HostError remove(const std::string& path) override;
+  bool io_alongside() const override;
 
  private:
   enum class Kind { File, Directory, Link };
@@ -67,16 +77,19 @@ class FakeFileSystem final : public FileSystem {
     std::string path;
     HostOpen how = HostOpen::Read;
     std::size_t position = 0;
+    int reads = 0;
   };
 
   static std::string parent_of(const std::string& path);
   // The inode a path names, links followed (`follow_last` for the last one); 0 when missing.
   std::uint64_t find(const std::string& path, bool follow_last = true) const;
   std::uint64_t make(const std::string& path, Node node);
+  void make_directory(const std::string& path);
   std::uint64_t links_of(std::uint64_t inode) const;
   std::optional<HostError> planted(Call call, const std::string& path) const;
   void record(std::string line) { log_.push_back(std::move(line)); }
 
+  mutable std::mutex mutex_;
   std::map<std::string, std::uint64_t> entries_;  // path to inode
   std::map<std::uint64_t, Node> nodes_;
   std::map<HostHandle, Open> handles_;
@@ -91,6 +104,10 @@ class FakeFileSystem final : public FileSystem {
   int failing_write_ = 0;
   HostError failing_write_error_ = HostError::None;
   std::size_t failing_write_stored_ = 0;
+  std::string failing_read_path_;
+  int failing_read_ = 0;
+  HostError failing_read_error_ = HostError::None;
+  bool io_alongside_ = false;
   std::vector<std::string> log_;
 };
 
