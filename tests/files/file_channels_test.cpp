@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
@@ -740,8 +741,9 @@ TEST_F(FileChannelsTest, FileKeptBetweenUsesIsWrittenAndReadFromItsFirstByte) {
     EXPECT_EQ(use(text), text + "\r\n");
     EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), text + "\r\n");
   }
-  for (std::size_t i = after_first; i < files_.log().size(); ++i) {
-    const std::string& line = files_.log()[i];
+  const std::vector<std::string> log = files_.log();
+  for (std::size_t i = after_first; i < log.size(); ++i) {
+    const std::string& line = log[i];
     EXPECT_TRUE(line.starts_with("write ") || line.starts_with("truncate ")) << line;
   }
   EXPECT_EQ(files_.open_handles(), 2);  // one for writing, one for reading
