@@ -127,8 +127,12 @@ feed() {
   fi
 }
 mkfifo "$dir/BIG.LST"
-tmux_start "$dir" 80 25 BIG.LST
-exec 5>"$dir/BIG.LST"
+# Held open before the run starts (read-write, which does not wait for a partner): a writer
+# that came only after the run had looked at the pipe would leave it reading an empty pipe
+# with no writer, the end of the listing ("Cannot find "), and this script waiting for a reader
+# that is gone. The tmux server must not hold it too, or the pipe would never end.
+exec 5<>"$dir/BIG.LST"
+tmux_start "$dir" 80 25 BIG.LST 5<&-
 given=0  # bytes given so far
 area=0
 resizes=0
