@@ -15,40 +15,22 @@ bool found_by(const std::string& entry, const std::string& component, NameOwner 
 
 }  // namespace
 
-std::optional<DirectoryIndex::Stamp> DirectoryIndex::stamp_of(FileSystem& files,
-                                                              const std::string& directory) {
-  const HostResult<EntryInfo> info = files.stat(directory);
-  if (!info.ok()) {
-    return std::nullopt;
-  }
-  return Stamp{info.value.device, info.value.inode, info.value.modified_ns};
-}
-
 DirectoryIndex::Directory* DirectoryIndex::current(FileSystem& files,
                                                    const std::string& directory) {
-  const std::optional<Stamp> stamp = stamp_of(files, directory);
   const auto known = directories_.find(directory);
-  if (stamp && known != directories_.end() && known->second.stamp == *stamp) {
+  if (known != directories_.end()) {
     return &known->second;
   }
   HostResult<std::vector<std::string>> listing = files.list_directory(directory);
-  if (!listing.ok() || !stamp) {
-    directories_.erase(directory);
-  }
   if (!listing.ok()) {
     return nullptr;
   }
   Directory fresh;
-  fresh.stamp = stamp.value_or(Stamp{});
   for (std::string& entry : listing.value) {
     fresh.entries[dos_component(entry)].push_back(std::move(entry));
   }
   for (auto& [form, entries] : fresh.entries) {
     std::sort(entries.begin(), entries.end());
-  }
-  if (!stamp) {
-    unstamped_ = std::move(fresh);
-    return &unstamped_;
   }
   return &(directories_[directory] = std::move(fresh));
 }
@@ -61,6 +43,10 @@ DirectoryIndex::Found DirectoryIndex::find(FileSystem& files, const std::string&
   }
   const auto hit = index->entries.find(component);
   if (hit != index->entries.end()) {
+    // The exact bytes win; the 8+3 form of an upper-case 8+3 name is the name itself.
+    if (std::binary_search(hit->second.begin(), hit->second.end(), component)) {
+      return Found{component, true, true};
+    }
     for (const std::string& entry : hit->second) {
       if (found_by(entry, component, owner)) {
         return Found{entry, true, true};
@@ -88,12 +74,7 @@ DirectoryIndex::All DirectoryIndex::find_all(FileSystem& files, const std::strin
   return all;
 }
 
-// Our own change is applied to the index, which then takes the directory's new stamp. A change
-// by another program at the very same moment would go unseen until the directory changes again;
-// the files the program makes are its own, so that is the price of not reading the directory
-// once per area.
-void DirectoryIndex::note_created(FileSystem& files, const std::string& directory,
-                                  const std::string& entry) {
+void DirectoryIndex::note_created(const std::string& directory, const std::string& entry) {
   const auto known = directories_.find(directory);
   if (known == directories_.end()) {
     return;
@@ -103,11 +84,9 @@ void DirectoryIndex::note_created(FileSystem& files, const std::string& director
   if (at == entries.end() || *at != entry) {
     entries.insert(at, entry);
   }
-  restamp(files, directory);
 }
 
-void DirectoryIndex::note_removed(FileSystem& files, const std::string& directory,
-                                  const std::string& entry) {
+void DirectoryIndex::note_removed(const std::string& directory, const std::string& entry) {
   const auto known = directories_.find(directory);
   if (known == directories_.end()) {
     return;
@@ -119,15 +98,10 @@ void DirectoryIndex::note_removed(FileSystem& files, const std::string& director
       known->second.entries.erase(form);
     }
   }
-  restamp(files, directory);
 }
 
-void DirectoryIndex::restamp(FileSystem& files, const std::string& directory) {
-  if (const std::optional<Stamp> stamp = stamp_of(files, directory)) {
-    directories_[directory].stamp = *stamp;
-  } else {
-    directories_.erase(directory);  // read again at the next question
-  }
-}
+void DirectoryIndex::forget(const std::string& directory) { directories_.erase(directory); }
+
+void DirectoryIndex::forget_all() { directories_.clear(); }
 
 }  // namespace sniplist

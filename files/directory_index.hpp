@@ -1,10 +1,12 @@
 // Remembers, per host directory, which entries each 8+3 name finds, so that a run creating
-// thousands of area files does not read the whole directory again for every open. A directory
-// is read again whenever its identity or modification time is not what the index last saw.
+// thousands of area files neither reads the directory nor asks about a name again for every
+// open. A directory is read once, at its first question, and then kept current from the run's
+// own creations and removals; only when the system contradicts it (a file to be made is there
+// already, a file to be opened is gone) is it forgotten, and read again at the next question.
+// Another program changing the directory meanwhile races with the run: the program's own names
+// are made with O_EXCL and opened with O_NOFOLLOW, so nothing of another's is written over.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,9 +24,9 @@ class DirectoryIndex {
     bool listed = true;  // false when the directory could not be read
   };
 
-  // The entry that `component` (an upper-case 8+3 name) finds in `directory`: the first in
-  // byte order whose 8+3 form equals it, or for the program's own names the first that spells
-  // it. The caller has already tried the exact bytes.
+  // The entry that `component` (an upper-case 8+3 name) finds in `directory`: the one with
+  // exactly its bytes, else the first in byte order whose 8+3 form equals it, or for the
+  // program's own names the first that spells it.
   Found find(FileSystem& files, const std::string& directory, const std::string& component,
              NameOwner owner = NameOwner::User);
 
@@ -36,33 +38,23 @@ class DirectoryIndex {
   All find_all(FileSystem& files, const std::string& directory, const std::string& component,
                NameOwner owner = NameOwner::User);
 
-  // The program's own changes, so that they do not force the directory to be read again.
-  void note_created(FileSystem& files, const std::string& directory, const std::string& entry);
-  void note_removed(FileSystem& files, const std::string& directory, const std::string& entry);
+  // The program's own changes, so that the index stays what the directory holds.
+  void note_created(const std::string& directory, const std::string& entry);
+  void note_removed(const std::string& directory, const std::string& entry);
+  // The system has contradicted the index: the directory is read again at its next question.
+  void forget(const std::string& directory);
+  void forget_all();
 
  private:
-  struct Stamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t modified_ns = 0;
-    bool operator==(const Stamp&) const = default;
-  };
   struct Directory {
-    Stamp stamp;
     // 8+3 form to the entries that have it, in byte order (nearly always just one).
     std::unordered_map<std::string, std::vector<std::string>> entries;
   };
 
-  // Nothing when the directory's stat fails: then nothing tells whether it changed.
-  static std::optional<Stamp> stamp_of(FileSystem& files, const std::string& directory);
-  // The index of `directory` as it is now, read again if it changed; nullptr if unreadable.
+  // The index of `directory`, read at its first question; nullptr if it cannot be read.
   Directory* current(FileSystem& files, const std::string& directory);
-  // After one of our own changes: the directory's new stamp, or forgotten when it has none.
-  void restamp(FileSystem& files, const std::string& directory);
 
   std::unordered_map<std::string, Directory> directories_;
-  // A directory whose stat failed is read for the one question and not kept.
-  Directory unstamped_;
 };
 
 }  // namespace sniplist

@@ -112,6 +112,17 @@ struct FileChannels::Channel {
   // open; it is cut to what was written when the channel closes (or fails).
   std::uint64_t cut_from = 0;
   std::optional<ReadChannel> reader;  // reading only
+  // The file kept open between uses: read and written at offsets from its first byte, never
+  // behind the pass, and given back instead of closed.
+  bool kept = false;
+};
+
+struct FileChannels::Kept {
+  OpenMode mode = OpenMode::Read;
+  std::string path;
+  EntryInfo identity;
+  UniqueHandle handle;
+  std::uint64_t size = 0;  // what the file holds (writing)
 };
 
 FileChannels::FileChannels(FileSystem& files)
@@ -147,8 +158,68 @@ void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameO
   as_step(site, [&] { on_file(name, [&] { open_here(name, channel, mode, owner); }); });
 }
 
+void FileChannels::keep_open_between_uses(std::string_view name) { kept_name_ = name; }
+
+bool FileChannels::take_kept(int channel, std::string_view name, OpenMode mode) {
+  const auto kept =
+      std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.mode == mode; });
+  if (kept == kept_.end()) {
+    return false;
+  }
+  auto open = std::make_unique<Channel>();
+  open->mode = mode;
+  open->name = shown_name(name);
+  open->path = std::move(kept->path);
+  open->identity = kept->identity;
+  open->kept = true;
+  open->cut_from = mode == OpenMode::Write ? kept->size : 0;
+  open->handle = std::move(kept->handle);
+  if (mode == OpenMode::Read) {
+    open->reader.emplace(files_, open->handle.get(), 0);
+  }
+  kept_.erase(kept);
+  channels_[static_cast<std::size_t>(channel)] = std::move(open);
+  highest_used_ = std::max(highest_used_, channel);
+  return true;
+}
+
+void FileChannels::mark_kept(int channel) {
+  Channel& open = *channels_[static_cast<std::size_t>(channel)];
+  open.kept = true;
+  if (open.reader) {
+    open.reader.emplace(files_, open.handle.get(), 0);
+  }
+}
+
+void FileChannels::keep(Channel& open, std::uint64_t size) {
+  Kept kept;
+  kept.mode = open.mode;
+  kept.path = std::move(open.path);
+  kept.identity = open.identity;
+  kept.handle = std::move(open.handle);
+  kept.size = size;
+  kept_.push_back(std::move(kept));
+}
+
+HostError FileChannels::close_kept() {
+  HostError first = HostError::None;
+  for (Kept& kept : kept_) {
+    const HostError closed = files_.close(kept.handle.release());
+    if (first == HostError::None) {
+      first = closed;
+    }
+  }
+  kept_.clear();
+  return first;
+}
+
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
   check_free(channel);
+  const bool keeps = owner == NameOwner::Program && mode != OpenMode::Append &&
+                     !kept_name_.empty() && name == kept_name_;
+  if (keeps && take_kept(channel, name, mode)) {
+    return;
+  }
   const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Open, files_);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
@@ -158,6 +229,9 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
       const HostResult<HostHandle> opened = files_.open(*path, HostOpen::Read, HostLinks::Refuse);
       if (opened.ok()) {
         keep_open(channel, name, std::move(*path), mode, owner, UniqueHandle(files_, opened.value));
+        if (keeps) {
+          mark_kept(channel);
+        }
         return;
       }
     }
@@ -168,13 +242,19 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   }
   UniqueHandle handle = open_target(target, mode, owner, Fresh::Allowed);
   if (handle.get() < 0) {
-    // Another program made a file of that name since the lookup: open what is there now, as
-    // if it had been there all along.
+    // Another program made a file of that name since the directory was read: open what is
+    // there now, as if it had been there all along.
+    index_.forget(parent_path(target.path));
     target = look_up(full, mode, owner);
-    refuse_change(target, owner, channel);
+    if (mode != OpenMode::Read) {
+      refuse_change(target, owner, channel);
+    }
     handle = open_target(target, mode, owner, Fresh::Refused);
   }
   keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle));
+  if (keeps) {
+    mark_kept(channel);
+  }
   if (mode == OpenMode::Write && owner == NameOwner::Program) {
     written_own_.insert(shown_name(name));
   }
@@ -279,12 +359,16 @@ UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, Name
   if (create && opened.error == HostError::Exists) {
     return {};
   }
+  if (fresh == Fresh::Allowed && missing && mode == OpenMode::Read &&
+      opened.error == HostError::NotFound) {
+    return {};  // nothing under these bytes: the directory is looked at again
+  }
   if (!opened.ok()) {
     throw host_failure(open_failure(mode, opened.error), opened.error);
   }
   UniqueHandle handle(files_, opened.value);
   if (missing) {
-    index_.note_created(files_, parent_path(target.path), std::string(base_name(target.path)));
+    index_.note_created(parent_path(target.path), std::string(base_name(target.path)));
   }
   return handle;
 }
@@ -346,7 +430,7 @@ void FileChannels::write_line_here(int channel, std::string_view text, CallSite 
     spare_buffer_.clear();
   }
   // A file written through whole buffers is written behind: every byte goes through them.
-  const bool behind = open.mode == OpenMode::Write && may_write_behind_;
+  const bool behind = open.mode == OpenMode::Write && may_write_behind_ && !open.kept;
   if (text.size() >= kDirectWriteSize && !behind) {
     // A long text (the splitter hands over whole runs of lines) goes to the file straight from
     // the caller's memory after what is buffered: one copy less. Tested first: a long
@@ -467,8 +551,10 @@ void FileChannels::flush(int channel, Channel& open) {
 }
 
 void FileChannels::write_out(int channel, Channel& open, std::string_view bytes) {
+  const std::span<const char> span(bytes.data(), bytes.size());
   const HostResult<std::size_t> stored =
-      files_.write(open.handle.get(), std::span<const char>(bytes.data(), bytes.size()));
+      open.kept ? files_.write_at(open.handle.get(), span, open.written)
+                : files_.write(open.handle.get(), span);
   open.written += stored.value;
   if (stored.ok() && stored.value == bytes.size()) {
     return;
@@ -523,6 +609,17 @@ void FileChannels::close_here(int channel) {
   if (open.mode != OpenMode::Read) {
     flush(channel, open);
   }
+  if (open.kept) {
+    const HostError cut = open.cut_from > open.written
+                              ? files_.truncate(open.handle.get(), open.written)
+                              : HostError::None;
+    if (cut != HostError::None) {
+      throw give_up(channel, open, cut);
+    }
+    keep(open, open.written);
+    release(channel);
+    return;
+  }
   // Closed here, below, so that what the close reports is seen.
   const HostHandle handle = open.handle.release();
   const HostError cut =
@@ -551,6 +648,9 @@ void FileChannels::close_all_here() {
         first = failure;
       }
     }
+  }
+  if (const HostError closed = close_kept(); closed != HostError::None && !first) {
+    first = host_failure(write_failure(closed), closed).about(shown_name(kept_name_));
   }
   if (first) {
     throw *first;
@@ -594,6 +694,11 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
   try {
     const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Delete, files_);
     matches = find_matches(full, files_, &index_, owner);
+    if (matches.error == HostError::None && matches.paths.empty() && if_none == IfNone::Fails) {
+      // About to fail on what the index says: the directories are looked at again first.
+      index_.forget_all();
+      matches = find_matches(full, files_, &index_, owner);
+    }
   } catch (const Failure& failure) {
     if (failure.number() != FailureNumber::PathNotFound) {
       throw;
@@ -633,13 +738,19 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     }
   }
   for (const Target& target : targets) {
+    if (std::any_of(kept_.begin(), kept_.end(),
+                    [&](const Kept& kept) { return kept.path == target.path; })) {
+      if (const HostError closed = close_kept(); closed != HostError::None) {
+        throw host_failure(write_failure(closed), closed);
+      }
+    }
     const HostError error = files_.remove(target.path);
     // Gone since it was looked at: what the caller wanted, when nothing there is no failure.
     if (error != HostError::None &&
         !(error == HostError::NotFound && if_none == IfNone::Accepted)) {
       throw host_failure(delete_failure(error), error);
     }
-    index_.note_removed(files_, parent_path(target.path), std::string(base_name(target.path)));
+    index_.note_removed(parent_path(target.path), std::string(base_name(target.path)));
   }
 }
 

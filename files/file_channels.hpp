@@ -71,6 +71,10 @@ class FileChannels {
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
   // at the link's far end. Fails as exists() does.
   bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
+  // The file of that name, one of the program's own, is tested (mode, links, locks) at its first
+  // open in each mode and then kept open between its uses until it is deleted or every channel
+  // is closed: written and read from its first byte, cut only when it held more.
+  void keep_open_between_uses(std::string_view name);
   // Whether the run has opened the program's own file of that name for writing.
   bool has_written_own(std::string_view name) const;
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
@@ -110,7 +114,8 @@ class FileChannels {
   // Writing and appending: the refusals made before the file is touched at all.
   void refuse_change(const Target& target, NameOwner owner, int channel);
   // Whether a missing file of ours may be made as a new one (Allowed), or is opened to be made
-  // or kept (Refused: after a file was found made meanwhile). An empty handle: it was.
+  // or kept (Refused: after the system contradicted the lookup). An empty handle: it did (a
+  // file was made meanwhile, or there is none under the bytes of one to be read).
   enum class Fresh { Allowed, Refused };
   UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
@@ -126,11 +131,22 @@ class FileChannels {
   enum class IfNone { Fails, Accepted };
   void remove_here(std::string_view name, NameOwner owner, IfNone if_none);
 
+  // A channel on the file kept open between uses takes its handle from here, and gives it back.
+  bool take_kept(int channel, std::string_view name, OpenMode mode);
+  // After its first open: the channel's file is kept open when the channel closes.
+  void mark_kept(int channel);
+  void keep(Channel& open, std::uint64_t size);
+  // Closes the kept handles (before their file is deleted, and at the end); the first error.
+  HostError close_kept();
+  struct Kept;
+
   // The bytes a user's name is looked up by: as typed when it is the name typed (name_typed_as).
   std::string_view as_typed(std::string_view name, NameOwner owner) const;
 
   FileSystem& files_;
   DirectoryIndex index_;
+  std::string kept_name_;
+  std::vector<Kept> kept_;
   std::string typed_name_;
   std::string typed_name_upper_;
   std::unordered_set<std::string> written_own_;  // shown names

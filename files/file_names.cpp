@@ -168,10 +168,41 @@ const std::string* nearest(const std::vector<std::string>& entries,
   return best;
 }
 
+// With an index the directory is asked only about the entry it finds (what stands there, for
+// the refusals); a name it does not hold is missing without a question. An entry it holds that
+// is gone contradicts it: the directory is read again, once. Nothing when it cannot be read.
+std::optional<Match> match_in_index(const std::string& directory, const NameComponent& component,
+                                    FileSystem& files, DirectoryIndex& index, NameOwner owner) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DirectoryIndex::All all = index.find_all(files, directory, component.text, owner);
+    if (!all.listed) {
+      return std::nullopt;
+    }
+    const std::string* best = nearest(all.entries, component);
+    if (best == nullptr) {
+      return Match{component.text, false, true, HostError::None, EntryInfo{}};
+    }
+    const HostResult<EntryInfo> info = files.stat(join(directory, *best));
+    if (!info.ok()) {
+      return Match{*best, false, true, info.error, {}};
+    }
+    if (info.value.kind != EntryKind::Missing || info.value.is_link) {
+      return Match{*best, true, true, HostError::None, info.value};
+    }
+    index.forget(directory);
+  }
+  return Match{component.text, false, true, HostError::None, EntryInfo{}};
+}
+
 Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
                   DirectoryIndex* index, NameOwner owner) {
+  if (index != nullptr) {
+    if (std::optional<Match> match = match_in_index(directory, component, files, *index, owner)) {
+      return std::move(*match);
+    }
+  }
   // An entry with the typed bytes wins anyway, and one stat finds it without listing the
-  // directory: a split into thousands of areas would otherwise list ever more entries per open.
+  // directory (one that may be searched but not read is never listed).
   const std::string& typed = typed_bytes(component);
   const HostResult<EntryInfo> exact = files.stat(join(directory, typed));
   if (!exact.ok()) {
@@ -180,25 +211,20 @@ Match match_entry(const std::string& directory, const NameComponent& component, 
   if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
     return {typed, true, true, HostError::None, exact.value};
   }
-  std::vector<std::string> candidates;
   if (index != nullptr) {
-    DirectoryIndex::All all = index->find_all(files, directory, component.text, owner);
-    if (!all.listed) {
-      return {component.text, false, false, HostError::None, {}};
-    }
-    candidates = std::move(all.entries);
-  } else {
-    HostResult<std::vector<std::string>> listing = files.list_directory(directory);
-    if (!listing.ok()) {
-      return {component.text, false, false, HostError::None, {}};
-    }
-    for (std::string& entry : listing.value) {
-      if (finds(entry, component.text, owner)) {
-        candidates.push_back(std::move(entry));
-      }
-    }
-    std::sort(candidates.begin(), candidates.end());
+    return {component.text, false, false, HostError::None, {}};  // the directory is unreadable
   }
+  HostResult<std::vector<std::string>> listing = files.list_directory(directory);
+  if (!listing.ok()) {
+    return {component.text, false, false, HostError::None, {}};
+  }
+  std::vector<std::string> candidates;
+  for (std::string& entry : listing.value) {
+    if (finds(entry, component.text, owner)) {
+      candidates.push_back(std::move(entry));
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
   if (const std::string* best = nearest(candidates, component)) {
     return {*best, true, true, HostError::None, {}};
   }

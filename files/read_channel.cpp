@@ -30,6 +30,9 @@ constexpr std::size_t kHeadroom = 64 * 1024;
 
 ReadChannel::ReadChannel(FileSystem& files, HostHandle handle) : files_(files), handle_(handle) {}
 
+ReadChannel::ReadChannel(FileSystem& files, HostHandle handle, std::uint64_t offset)
+    : files_(files), handle_(handle), positioned_(true), offset_(offset) {}
+
 ReadChannel::~ReadChannel() = default;
 
 ReadChannel::ReadChannel(ReadChannel&& other) noexcept
@@ -43,7 +46,9 @@ ReadChannel::ReadChannel(ReadChannel&& other) noexcept
       begin_(other.begin_),
       end_(other.end_),
       physical_end_(other.physical_end_),
-      small_(other.small_) {
+      small_(other.small_),
+      positioned_(other.positioned_),
+      offset_(other.offset_) {
   if (!in_block_) {
     data_ = buffer_.data();
   }
@@ -81,8 +86,9 @@ bool ReadChannel::fill() {
     }
   }
   data_ = buffer_.data();
+  const std::span<char> into(buffer_.data() + end_, block);
   const HostResult<std::size_t> got =
-      files_.read(handle_, std::span<char>(buffer_.data() + end_, block));
+      positioned_ ? files_.read_at(handle_, into, offset_) : files_.read(handle_, into);
   if (!got.ok()) {
     check_stop_request();  // the read was given up for a stop request
     throw host_failure(read_failure(got.error), got.error);
@@ -92,8 +98,9 @@ bool ReadChannel::fill() {
     return false;
   }
   end_ += got.value;
+  offset_ += got.value;
   small_ = small_ && got.value < block;
-  if (!small_) {
+  if (!small_ && !positioned_) {
     start_reading_ahead();
   }
   return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -46,6 +47,9 @@ class ReadChannel {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   ReadChannel(FileSystem& files, HostHandle handle);
+  // Reads the file from `offset` on without moving its position (a file kept open between
+  // uses is read from its first byte each time, with no seek); never read ahead.
+  ReadChannel(FileSystem& files, HostHandle handle, std::uint64_t offset);
   ~ReadChannel();
   ReadChannel(ReadChannel&&) noexcept;
   ReadChannel& operator=(ReadChannel&&) = delete;
@@ -75,7 +79,9 @@ class ReadChannel {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool physical_end_ = false;
-  bool small_ = true;  // no read has filled the buffer yet
+  bool small_ = true;        // no read has filled the buffer yet
+  bool positioned_ = false;  // read at offset_, not at the file's position
+  std::uint64_t offset_ = 0;
 };
 
 }  // namespace sniplist

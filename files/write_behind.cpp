@@ -1,5 +1,6 @@
 #include "files/write_behind.hpp"
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <utility>
@@ -124,7 +125,18 @@ void WriteBehind::write_jobs() {
     if (!failed_before) {
       // Nothing is written after a write that failed: the pass would have stopped there.
       try {
-        stored = files_.write(job.handle, std::span<const char>(job.buffer.data(), job.used));
+        // In pieces: see kWritePiece.
+        for (std::size_t at = 0; at < job.used && stored.ok();) {
+          const std::size_t piece = std::min(kWritePiece, job.used - at);
+          const HostResult<std::size_t> part =
+              files_.write(job.handle, std::span<const char>(job.buffer.data() + at, piece));
+          stored.value += part.value;
+          stored.error = part.error;
+          at += piece;
+          if (part.value != piece) {
+            break;
+          }
+        }
       } catch (...) {
         thrown = std::current_exception();
       }

@@ -23,6 +23,8 @@ class WriteBehind {
  public:
   // Buffers out at once; one more is being filled.
   static constexpr std::size_t kInFlight = 2;
+  // The most one write hands the kernel.
+  static constexpr std::size_t kWritePiece = 128 * 1024;
 
   explicit WriteBehind(FileSystem& files);
   // Writes out what was handed over, then stops.

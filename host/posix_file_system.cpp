@@ -165,7 +165,7 @@ class PosixFileSystem final : public FileSystem {
 
   HostResult<EntryInfo> stat(const std::string& path) override {
     struct stat link_st {};
-    if (::lstat(path.c_str(), &link_st) != 0) {
+    if (::lstat(here(path), &link_st) != 0) {
       return absent_or_error(errno);
     }
     if (!S_ISLNK(link_st.st_mode)) {
@@ -173,7 +173,7 @@ class PosixFileSystem final : public FileSystem {
     }
     struct stat target_st {};
     HostResult<EntryInfo> info;
-    if (::stat(path.c_str(), &target_st) == 0) {
+    if (::stat(here(path), &target_st) == 0) {
       info.value = entry_info(target_st);
     } else {
       // A link to nothing is an answer; a link whose target cannot be looked at (a loop of
@@ -208,10 +208,20 @@ class PosixFileSystem final : public FileSystem {
     }
     int fd = -1;
     do {
-      fd = ::open(path.c_str(), flags, 0666);
+      fd = ::open(here(path), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       return {-1, host_error(errno, doing, refuse)};
+    }
+    if (how == HostOpen::Create) {
+      // O_EXCL made it just now: an empty regular file with one name, which nobody else can
+      // have locked. Its device and inode are not asked (zero): nothing the program opened
+      // before can be this new file.
+      opened_fd_ = fd;
+      opened_ = {};
+      opened_.st_mode = S_IFREG | S_IWUSR | S_IRUSR;
+      opened_.st_nlink = 1;
+      return {fd, HostError::None};
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -228,10 +238,8 @@ class PosixFileSystem final : public FileSystem {
     if (S_ISDIR(st.st_mode)) {
       return fail(fd, HostError::IsDirectory);
     }
-    if (how != HostOpen::Create) {
-      if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
-        return fail(fd, locked);
-      }
+    if (HostError locked = lock_test(fd, how != HostOpen::Read); locked != HostError::None) {
+      return fail(fd, locked);
     }
     // The caller asks what the file is and how long right after the open: that is known.
     opened_fd_ = fd;
@@ -268,6 +276,41 @@ class PosixFileSystem final : public FileSystem {
         return {stored, host_error(errno, Doing::Writing)};
       }
       break;  // the kernel takes nothing more
+    }
+    return {stored, HostError::None};
+  }
+
+  HostResult<std::size_t> read_at(HostHandle handle, std::span<char> into,
+                                  std::uint64_t offset) override {
+    while (true) {
+      const ssize_t got = ::pread(handle, into.data(), into.size(), static_cast<off_t>(offset));
+      if (got >= 0) {
+        return {static_cast<std::size_t>(got), HostError::None};
+      }
+      if (errno != EINTR || g_stop_signal != 0) {
+        return {0, host_error(errno, Doing::Other)};
+      }
+    }
+  }
+
+  HostResult<std::size_t> write_at(HostHandle handle, std::span<const char> bytes,
+                                   std::uint64_t offset) override {
+    forget(handle);
+    std::size_t stored = 0;
+    while (stored < bytes.size()) {
+      const ssize_t put = ::pwrite(handle, bytes.data() + stored, bytes.size() - stored,
+                                   static_cast<off_t>(offset + stored));
+      if (put > 0) {
+        stored += static_cast<std::size_t>(put);
+        continue;
+      }
+      if (put < 0 && errno == EINTR) {
+        continue;
+      }
+      if (put < 0) {
+        return {stored, host_error(errno, Doing::Writing)};
+      }
+      break;
     }
     return {stored, HostError::None};
   }
@@ -323,13 +366,24 @@ class PosixFileSystem final : public FileSystem {
   bool io_alongside() const override { return true; }
 
   HostError remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) {
+    if (::unlink(here(path)) != 0) {
       return host_error(errno, Doing::Other);
     }
     return HostError::None;
   }
 
  private:
+  // A path to an entry of the current directory goes to the kernel as the entry's name alone,
+  // so that it does not walk every directory from the root again (a split makes thousands).
+  const char* here(const std::string& path) const {
+    if (current_ && path.size() > current_->size() + 1 && path.starts_with(*current_) &&
+        path[current_->size()] == '/' && current_->size() > 1 &&
+        path.find('/', current_->size() + 1) == std::string::npos) {
+      return path.c_str() + current_->size() + 1;
+    }
+    return path.c_str();
+  }
+
   void forget(HostHandle handle) {
     int known = handle;
     opened_fd_.compare_exchange_strong(known, -1);

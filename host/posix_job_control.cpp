@@ -29,7 +29,9 @@ namespace {
 
 // What the job-control handlers need: the settings the run wants on standard input's terminal
 // (put back when it continues: the shell that suspended it put its own back and does not restore
-// ours) and the ones it found there (given back while it is suspended).
+// ours) and the ones it found there (given back while it is suspended). Written by
+// set_job_settings alone, on the run's thread; read by the handlers, which run on that thread
+// too (the helper threads block these signals), and by a suspension the pacer carries out.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): read by signal handlers.
 termios g_run_settings{};
 termios g_shell_settings{};

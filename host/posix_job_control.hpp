@@ -18,7 +18,9 @@ sigset_t signal_set(std::initializer_list<int> signal_numbers);
 
 // The settings the handlers put back from now on: `run` when the run continues, `shell` while it
 // is suspended; a null one is none. The job-control signals are blocked meanwhile, so a handler
-// never sees half a copy.
+// never sees half a copy. Called on the run's thread only, and only while no other thread may
+// carry out a suspension: the display's pacer reads the settings there without a lock, and only
+// its start and its join order these writes before and after its reads.
 void set_job_settings(const termios* run, const termios* shell);
 
 }  // namespace sniplist

@@ -8,12 +8,16 @@
 #   - 100,000 small areas against 10,000, per area;
 #   - peak resident memory for a 10 MiB and a 1 GiB listing;
 #   - the Google benchmarks of the line reader against memchr (when built).
+#   - stream mode with no helper thread to be had (prlimit --nproc=1; as root, as nobody).
 # The commands alternate over several rounds and the medians are compared. Every sniplist run
 # is checked against a slow reference split (count of area files and SHA-256 of their
 # concatenation), so a fast but wrong run cannot count; the peers' file counts are checked.
+# Each run is timed cold, as a user's run is (the previous run's files deleted, the disk synced,
+# a pause), and warm (right after an untimed run of the same command) as a second figure.
 #
-#   scripts/bench.sh [--rounds N] [--scratch DIR] [--smoke]
+#   scripts/bench.sh [--rounds N] [--scratch DIR] [--pause SECONDS] [--smoke]
 #
+# --pause: before each cold run, after the sync (3 s; none in a smoke run).
 # --smoke: small listings, one round, only checks that everything works (for CI).
 # SNIPLIST_BIN names a built sniplist to use instead of building the release preset;
 # SNIPLIST_BENCH_BIN a built sniplist_bench (else it is built when Google Benchmark is there).
@@ -23,7 +27,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=5
 smoke=0
 scratch=""
-usage() { sed -n '2,17s/^# \{0,1\}//p' "$0"; }
+pause=3
+usage() { sed -n '2,21s/^# \{0,1\}//p' "$0"; }
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) smoke=1 ;;
@@ -31,12 +36,14 @@ while [ $# -gt 0 ]; do
     --rounds=*) rounds=${1#*=} ;;
     --scratch) scratch=${2:?--scratch needs a directory}; shift ;;
     --scratch=*) scratch=${1#*=} ;;
+    --pause) pause=${2:?--pause needs seconds}; shift ;;
+    --pause=*) pause=${1#*=} ;;
     -h | --help) usage; exit 0 ;;
     *) echo "bench.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
   esac
   shift
 done
-[ "$smoke" -eq 1 ] && rounds=1
+[ "$smoke" -eq 1 ] && rounds=1 && pause=0
 
 missing() {
   echo "bench.sh: $1 is not installed; it is needed to $2" >&2
@@ -66,16 +73,18 @@ fi
 SNIPLIST_BIN=$(cd "$(dirname "$SNIPLIST_BIN")" && pwd)/$(basename "$SNIPLIST_BIN")
 
 # --- the scratch directory ------------------------------------------------------------------
+cleanup_paths=()
+trap 'rm -rf "${cleanup_paths[@]}"' EXIT
 # By default on the disk under build/ (the listings are kept there for the next run); a smoke
 # run uses a temporary directory and leaves nothing behind.
 if [ "$smoke" -eq 1 ]; then
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/sniplist-bench.XXXXXX")
-  trap 'rm -rf "$scratch"' EXIT
+  cleanup_paths=("$scratch")
 else
   scratch=${scratch:-$root/build/bench-scratch}
   mkdir -p "$scratch"
   scratch=$(cd "$scratch" && pwd)
-  trap 'rm -rf "$scratch/work"' EXIT
+  cleanup_paths=("$scratch/work")
   free_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
   if [ "$free_kib" -lt $((4 * 1024 * 1024)) ]; then
     echo "bench.sh: $scratch has $((free_kib / 1024)) MiB free; the 1 GiB runs need 4 GiB" >&2
@@ -143,6 +152,19 @@ run_display() {
 run_streampty() {
   script -qfc "$(display_command "$1") >screen.out" /dev/null </dev/null >/dev/null
 }
+# With room for one process, this one: no helper thread can be started. Root has no such
+# limit, so as root the run is made as nobody, on a copy of the binary and a link to the
+# listing in a directory that nobody can reach (see nobody_setup). A sanitized build's leak
+# check needs a thread of its own at the end; its other checks still run.
+run_nothread() {
+  local asan=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+  if [ -n "$nobody_run" ]; then
+    ASAN_OPTIONS=$asan $nobody_run prlimit --nproc=1 "$nobody_dir/sniplist" \
+      "$nobody_dir/$(basename "$1")" </dev/null >/dev/null
+  else
+    ASAN_OPTIONS=$asan prlimit --nproc=1 "$SNIPLIST_BIN" "$1" </dev/null >screen.out
+  fi
+}
 run_csplit() { csplit -s -z -n 5 -f AREA "$1" '/^----------/' '{*}'; }
 run_mawk() { mawk "$awk_split" "$1"; }
 run_gawk() { gawk "$awk_split" "$1"; }
@@ -153,7 +175,7 @@ area_file_count() { find "$1" -maxdepth 1 -name 'AREA*' | wc -l; }
 check() {
   local command=$1 name=$2 dir=$3 want
   case $command in
-    stream | display | streampty)
+    stream | display | streampty | nothread)
       if ! python3 "$root/bench/reference_split.py" --expect "${listing_expect[$name]}" \
           --check "$dir" "${listing_path[$name]}"; then
         echo "WRONG: sniplist $command on $name" >&2
@@ -177,25 +199,59 @@ check() {
   fi
 }
 
-# timed COMMAND LISTING: one timed run in a fresh directory, then the check (not timed).
-# The same command runs once untimed first. On the virtual machine these figures come from, the
-# first program to write a lot after another one has freed a lot of memory writes at the host's
-# pace, whatever the program (a split of 1 GiB took 1.2-1.7 s there instead of 0.35 s, cat and
-# a stand-alone copy loop slowed down the same way); the run before takes that cost.
+# timed COMMAND LISTING MODE: one timed run in a fresh directory, then the check (not timed).
+# cold: the previous run's files are deleted, the disk synced and a pause made, as before a
+# user's run. warm: the same command runs once untimed first, in the same way; on the virtual
+# machine these figures come from, the first program to write a lot after another one has freed
+# a lot of memory writes at the host's pace, whatever the program, and the run before takes that.
 timed() {
-  local command=$1 name=$2 dir=$work/run-$1-$2 start end
-  rm -rf "$dir"
-  mkdir "$dir"
-  (cd "$dir" && "run_$command" "${listing_path[$name]}") >/dev/null 2>&1 || true
-  rm -rf "$dir"
-  mkdir "$dir"
-  sync  # what earlier runs left for writing back should not land inside this one
+  local command=$1 name=$2 mode=$3 dir=$work/run-$1-$2 start end key=$1-$2
+  [ "$mode" = warm ] && key=$key-warm
+  if [ "$command" = nothread ] && [ -n "$nobody_run" ]; then
+    dir=$nobody_dir/run
+  fi
+  fresh() { rm -rf "$dir" && mkdir "$dir" && chmod 0777 "$dir"; }
+  fresh
+  if [ "$mode" = warm ]; then
+    (cd "$dir" && "run_$command" "${listing_path[$name]}") >/dev/null 2>&1 || true
+    fresh
+    sync  # what earlier runs left for writing back should not land inside this one
+  else
+    sync
+    sleep "$pause"
+  fi
   start=$EPOCHREALTIME
   (cd "$dir" && "run_$command" "${listing_path[$name]}")
   end=$EPOCHREALTIME
-  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$results/$command-$name"
+  echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$results/$key"
   check "$command" "$name" "$dir"
   rm -rf "$dir"
+}
+
+# As root the run without a helper thread is made as nobody: a directory of its own that nobody
+# can reach, with a copy of the binary and the listing linked in (copied where no link can be
+# made), writable by nobody since sniplist opens its listing for appending.
+nobody_run="" nobody_dir=""
+nobody_setup() {
+  local name=$1
+  command -v prlimit >/dev/null || return 1
+  [ "$(id -u)" -eq 0 ] || return 0
+  command -v setpriv >/dev/null || return 1
+  nobody_dir=$(mktemp -d "${TMPDIR:-/tmp}/sniplist-bench-nobody.XXXXXX")
+  chmod 0755 "$nobody_dir"
+  cp "$SNIPLIST_BIN" "$nobody_dir/sniplist"
+  chmod 0755 "$nobody_dir/sniplist"
+  local listing=${listing_path[$name]} link
+  link=$nobody_dir/$(basename "$listing")
+  ln "$listing" "$link" 2>/dev/null || cp "$listing" "$link"
+  chmod 0666 "$link"
+  nobody_run="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  if ! $nobody_run test -x "$nobody_dir/sniplist" || ! $nobody_run test -w "$link"; then
+    echo "bench.sh: nobody cannot reach $nobody_dir; no run without a helper thread" >&2
+    rm -rf "$nobody_dir"
+    nobody_run="" nobody_dir=""
+    return 1
+  fi
 }
 
 peak_memory() {
@@ -211,6 +267,10 @@ peak_memory() {
 
 commands_big=(cat stream)
 commands_many=(stream csplit)
+if nobody_setup big; then
+  commands_big+=(nothread)
+  [ -n "$nobody_dir" ] && cleanup_paths+=("$nobody_dir")
+fi
 have script && commands_big+=(display) && commands_many+=(display streampty)
 have csplit && commands_big+=(csplit)
 have mawk && commands_big+=(mawk) && commands_many+=(mawk)
@@ -231,14 +291,18 @@ rotate() {
 echo "sniplist $SNIPLIST_BIN" >&2
 for ((round = 0; round < rounds; round++)); do
   echo "round $((round + 1)) of $rounds" >&2
+  # The peers' own speed is not a target: they are timed cold only.
   while read -r command; do
-    [ -n "$command" ] && timed "$command" big
+    [ -n "$command" ] && timed "$command" big cold
+    case $command in cat | stream | nothread | display) timed "$command" big warm ;; esac
   done < <(rotate "$round" "${commands_big[@]}")
   while read -r command; do
-    [ -n "$command" ] && timed "$command" many
+    [ -n "$command" ] && timed "$command" many cold
+    case $command in stream | csplit | display | streampty) timed "$command" many warm ;; esac
   done < <(rotate "$round" "${commands_many[@]}")
   while read -r name; do
-    timed stream "$name"
+    timed stream "$name" cold
+    timed stream "$name" warm
   done < <(rotate "$round" clean nul lf huge)
   peak_memory small
   peak_memory big
@@ -281,9 +345,11 @@ def peak(key):
 
 
 print(f"sniplist whole runs: medians of {rounds} alternating round(s), scratch on {fstype}")
+print(f"  {'':<52} {'cold':>8}   {'warm':>8}")
 rows = [
     (f"cat listing > copy, {big}", "cat-big"),
     (f"sniplist stream mode, {big}, 99 areas", "stream-big"),
+    (f"sniplist stream mode, no helper thread, {big}", "nothread-big"),
     (f"sniplist display mode, {big}, 99 areas", "display-big"),
     (f"GNU csplit, {big}", "csplit-big"),
     (f"mawk, {big}", "mawk-big"),
@@ -299,49 +365,63 @@ rows = [
     (f"sniplist stream mode, {mid}, 0x00 in every line", "stream-nul"),
     (f"sniplist stream mode, {mid}, LFs inside lines", "stream-lf"),
 ]
+
+
+def shown(value, unit):
+    return f"{'-':>8} " if value is None else f"{value:8.3f}{unit}"
+
+
 for label, key in rows:
-    value = median(key)
-    if value is not None:
-        print(f"  {label:<50} {value:8.3f} s")
+    cold, warm = median(key), median(key + "-warm")
+    if cold is not None or warm is not None:
+        print(f"  {label:<52} {shown(cold, ' s')} {shown(warm, ' s')}")
 
 checks = []
 
 
-def ratio(label, top, bottom, limit, at_most=True, scale=1.0):
-    a, b = median(top), median(bottom)
-    if a is None or b is None:
-        print(f"  {label:<50} {'-':>8}   (not measured: a tool is missing)")
+def ratio(label, top, bottom, limit, scale=1.0, warm_too=False):
+    """The cold ratio is the target; the warm one is shown, and judged too with warm_too."""
+    values = []
+    for suffix in ("", "-warm"):
+        a, b = median(top + suffix), median(bottom + suffix)
+        values.append(None if a is None or b is None else a / (b * scale))
+    cold, warm = values
+    if cold is None and warm is None:
+        print(f"  {label:<52} {'-':>8}   (not measured: a tool is missing)")
         return
-    value = a / (b * scale)
-    met = value <= limit if at_most else value >= limit
+    judged = [v for v in (cold, warm if warm_too else None) if v is not None]
+    met = all(v <= limit for v in judged)
     checks.append(met)
-    sign = "<=" if at_most else ">="
     verdict = "" if smoke else ("met" if met else "MISSED")
-    print(f"  {label:<50} {value:8.2f}x  target {sign} {limit:.2f}x  {verdict}")
+    which = "both" if warm_too else "cold"
+    print(f"  {label:<52} {shown(cold, 'x')} {shown(warm, 'x')}  target <= {limit:.2f}x "
+          f"({which})  {verdict}")
 
 
 print("Ratios")
-ratio(f"stream / cat, {big}", "stream-big", "cat-big", 1.0)
-ratio(f"stream / csplit, {many} areas", "stream-many", "csplit-many", 1.3)
+print(f"  {'':<52} {'cold':>8}   {'warm':>8}")
+ratio(f"stream / cat, {big}", "stream-big", "cat-big", 1.0, warm_too=True)
+ratio(f"stream / no helper thread, {big}", "stream-big", "nothread-big", 1.0, warm_too=True)
+ratio(f"stream / csplit, {many} areas", "stream-many", "csplit-many", 1.0)
 # Both under `script`, so that its start-up, the same for both, is not charged to display mode.
 ratio(f"display / stream, both under script, {many} areas", "display-many", "streampty-many", 1.0)
-ratio(f"0x00 in every line / clean, {mid}", "stream-nul", "stream-clean", 1.5)
-ratio(f"LFs inside lines / clean, {mid}", "stream-lf", "stream-clean", 1.5)
+ratio(f"0x00 in every line / clean, {mid}", "stream-nul", "stream-clean", 1.3)
+ratio(f"LFs inside lines / clean, {mid}", "stream-lf", "stream-clean", 1.2)
 # Linear: the time per area stays what it is for a tenth of the areas.
 ratio(f"per area, {huge} / {many} areas", "stream-huge", "stream-many", 1.25,
       scale=int(huge.replace(",", "")) / int(many.replace(",", "")))
-print("For comparison (no target)")
+print("For comparison (no target; cold)")
 for label, top, bottom in ((f"display / stream, {big}, 99 areas", "display-big", "stream-big"),
                            (f"display under script / stream, {many} areas", "display-many",
                             "stream-many")):
     a, b = median(top), median(bottom)
     if a is not None and b is not None:
-        print(f"  {label:<50} {a / b:8.2f}x")
+        print(f"  {label:<52} {a / b:8.2f}x")
 for peer in ("csplit", "mawk", "gawk"):
     a, b = median(f"{peer}-big"), median("stream-big")
     if a is not None:
         label = f"{peer} / sniplist stream, {big}"
-        print(f"  {label:<50} {a / b:8.2f}x")
+        print(f"  {label:<52} {a / b:8.2f}x")
 
 small_kib, big_kib = peak("memory-small"), peak("memory-big")
 flat = abs(big_kib - small_kib) <= 1024

@@ -20,7 +20,10 @@ std::string first_text_field(std::string_view bytes);
 
 class AreaNaming {
  public:
-  explicit AreaNaming(FileChannels& channels) : channels_(channels) {}
+  explicit AreaNaming(FileChannels& channels) : channels_(channels) {
+    // Written and read back once per area: tested at its first use, then kept open.
+    channels_.keep_open_between_uses(kScratchName);
+  }
 
   // Raises the count by one and gives the next area file's name.
   std::string name_next_area();

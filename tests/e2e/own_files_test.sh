@@ -91,11 +91,12 @@ fi
 # LeakSanitizer cannot run under ptrace; the sanitizers' other checks still do.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # with_eio PATH WHEN COMMAND...: COMMAND with the stat calls on PATH failing with EIO from the
-# WHEN-th on (strace's when syntax).
+# WHEN-th on (strace's when syntax). PATH lies in the directory COMMAND runs in, which names
+# its entries to the kernel by their names alone.
 with_eio() {
   local path=$1 when=$2
   shift 2
-  strace -f -o /dev/null -P "$path" -e trace=newfstatat,statx \
+  strace -f -o /dev/null -P "$path" -P "${path##*/}" -e trace=newfstatat,statx \
     -e inject=newfstatat,statx:error=EIO:when="$when" "$@"
 }
 
@@ -108,7 +109,8 @@ make_listing() {
 for kind in empty mark; do
   dir=$(new_case_dir)
   make_listing "$kind" "$dir/LIST.LST"
-  (cd "$dir" && strace -f -o "$E2E_DIR/looks" -P "$dir/LIST.LST" -e trace=newfstatat,statx \
+  (cd "$dir" && strace -f -o "$E2E_DIR/looks" -P "$dir/LIST.LST" -P LIST.LST \
+    -e trace=newfstatat,statx \
     "$SNIPLIST_BIN" LIST.LST </dev/null >/dev/null 2>&1) || true
   looks=$(grep -cE '(newfstatat|statx)\(' "$E2E_DIR/looks" || true)
   check "a $kind listing is looked at ($looks times)" test "$looks" -ge 2

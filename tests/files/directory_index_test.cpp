@@ -39,12 +39,24 @@ TEST_F(DirectoryIndexTest, FindsTheFirstMatchInByteOrder) {
   EXPECT_EQ(listings(), 1);  // one reading serves every question while nothing changes
 }
 
-TEST_F(DirectoryIndexTest, ChangesByOthersAreSeen) {
+// The directory is read once; what another program does to it afterwards is seen only once the
+// system has contradicted the index and the caller has said so.
+TEST_F(DirectoryIndexTest, ChangesByOthersAreSeenAfterAContradiction) {
   EXPECT_EQ(find("FILES.LST"), "");
   files_.add_file("/run/files.lst");  // another program adds it
+  EXPECT_EQ(find("FILES.LST"), "");
+  index_.forget("/run");
   EXPECT_EQ(find("FILES.LST"), "files.lst");
   files_.remove("/run/files.lst");
+  index_.forget("/run");
   EXPECT_EQ(find("FILES.LST"), "");
+  EXPECT_EQ(listings(), 3);
+}
+
+TEST_F(DirectoryIndexTest, ExactBytesWinOverAnEarlierSpelling) {
+  files_.add_file("/run/Area1.txt");
+  files_.add_file("/run/AREA1.TXT");
+  EXPECT_EQ(find("AREA1.TXT"), "AREA1.TXT");
 }
 
 TEST_F(DirectoryIndexTest, OwnChangesNeedNoNewReading) {
@@ -55,11 +67,11 @@ TEST_F(DirectoryIndexTest, OwnChangesNeedNoNewReading) {
     const std::string name = "AREA" + std::to_string(area) + ".TXT";
     ASSERT_EQ(find(name), "");
     files_.add_file("/run/" + name);
-    index_.note_created(files_, "/run", name);
+    index_.note_created("/run", name);
     ASSERT_EQ(find(name), name);
   }
   files_.remove("/run/area1.txt");
-  index_.note_removed(files_, "/run", "area1.txt");
+  index_.note_removed("/run", "area1.txt");
   EXPECT_EQ(find("AREA1.TXT"), "");
   EXPECT_EQ(listings(), before);
 }
@@ -69,7 +81,7 @@ TEST_F(DirectoryIndexTest, RemovingTheFirstMatchFindsTheNext) {
   files_.add_file("/run/area1.txt");
   EXPECT_EQ(find("AREA1.TXT"), "AREA1.TXT");
   files_.remove("/run/AREA1.TXT");
-  index_.note_removed(files_, "/run", "AREA1.TXT");
+  index_.note_removed("/run", "AREA1.TXT");
   EXPECT_EQ(find("AREA1.TXT"), "area1.txt");
 }
 

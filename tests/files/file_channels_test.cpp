@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
@@ -712,6 +713,79 @@ TEST(OwnFileReadTest, OtherwiseTheLookupAnswers) {
     EXPECT_EQ(bytes, row.bytes);
     EXPECT_EQ(files.open_handles(), 0);
   }
+}
+
+// The scratch file is opened once in each mode and then kept: later uses neither open, look up
+// nor close it; it is written and read from its first byte and cut only when it held more.
+TEST_F(FileChannelsTest, FileKeptBetweenUsesIsWrittenAndReadFromItsFirstByte) {
+  files_.add_file("/run/TEMP.$$$", "left by an earlier run\r\n");
+  channels_.keep_open_between_uses("TEMP.$$$");
+  const auto use = [&](const std::string& text) {
+    channels_.open("TEMP.$$$", 3, OpenMode::Write);
+    channels_.write_line(3, text);
+    channels_.close(3);
+    channels_.open("TEMP.$$$", 3, OpenMode::Read);
+    ReadChannel& reader = channels_.reader(3);
+    std::string bytes;
+    while (reader.fill()) {
+      bytes += reader.buffered();
+      reader.consume(reader.buffered().size());
+    }
+    channels_.close(3);
+    return bytes;
+  };
+  ASSERT_EQ(use(" 1 "), " 1 \r\n");
+  const std::size_t after_first = files_.log().size();
+  for (const std::string text : {" 22 ", " 333 ", " 4 "}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(use(text), text + "\r\n");
+    EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), text + "\r\n");
+  }
+  const std::vector<std::string> log = files_.log();
+  for (std::size_t i = after_first; i < log.size(); ++i) {
+    const std::string& line = log[i];
+    EXPECT_TRUE(line.starts_with("write ") || line.starts_with("truncate ")) << line;
+  }
+  EXPECT_EQ(files_.open_handles(), 2);  // one for writing, one for reading
+  channels_.remove_own("TEMP.$$$");
+  EXPECT_FALSE(files_.has("/run/TEMP.$$$"));
+  EXPECT_EQ(files_.open_handles(), 0);
+
+  // Closing every channel closes the kept file too; the next use starts again with the tests.
+  EXPECT_EQ(use(" 5 "), " 5 \r\n");
+  channels_.close_all();
+  EXPECT_EQ(files_.open_handles(), 0);
+  files_.add_file("/run/TEMP.$$$", "read-only\r\n", false);
+  EXPECT_EQ(failure_opening("TEMP.$$$", 3, OpenMode::Write), "Path/File access error");
+}
+
+TEST_F(FileChannelsTest, FailedWriteToTheKeptFileGivesItUp) {
+  channels_.keep_open_between_uses("TEMP.$$$");
+  channels_.open("TEMP.$$$", 3, OpenMode::Write);
+  channels_.write_line(3, " 1 ");
+  channels_.close(3);
+  files_.fail_write(files_.writes() + 1, HostError::NoSpace, 2);
+  channels_.open("TEMP.$$$", 3, OpenMode::Write);
+  channels_.write_line(3, " 2 ");
+  EXPECT_EQ(failure_of([&] { channels_.close(3); }), "Disk full");
+  EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), " 2");
+  EXPECT_FALSE(channels_.is_open(3));
+  EXPECT_EQ(files_.open_handles(), 0);
+}
+
+// The directory is read once; a file another program makes under another spelling afterwards is
+// found once the system says the index is wrong: nothing to read under the name's own bytes.
+TEST_F(FileChannelsTest, ReadOfAFileMadeMeanwhileLooksAgain) {
+  channels_.open("AREA1.TXT", 2, OpenMode::Write);  // the directory is read here
+  channels_.close(2);
+  files_.add_file("/run/area2.txt", "theirs\r\n");
+  EXPECT_FALSE(channels_.exists("AREA2.TXT", NameOwner::Program));  // the index trusted
+  channels_.open("AREA2.TXT", 1, OpenMode::Read);
+  ReadChannel& reader = channels_.reader(1);
+  ASSERT_TRUE(reader.fill());
+  EXPECT_EQ(reader.buffered(), "theirs\r\n");
+  channels_.close(1);
+  EXPECT_TRUE(channels_.exists("AREA2.TXT", NameOwner::Program));
 }
 
 }  // namespace

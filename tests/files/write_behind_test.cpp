@@ -135,9 +135,9 @@ TEST_F(WriteBehindTest, FailedWriteFailsTheStepThatHandedItOver) {
   EXPECT_EQ(failure_text(failure->number()), "Disk full");
   EXPECT_EQ(failure->line(), handing_line);
   EXPECT_EQ(failure->subject(), "AREA1.TXT");
-  // The two buffers written before the failure, nothing after it.
+  // The writes made before the failure, nothing after it.
   const std::string kept = read_file("AREA1.TXT");
-  EXPECT_EQ(kept.size() % (512 * 1024), 0U);
+  EXPECT_EQ(kept.size() % WriteBehind::kWritePiece, 0U);
   EXPECT_GT(kept.size(), 0U);
   EXPECT_TRUE(expected_lines(kLines).starts_with(kept));
   EXPECT_EQ(full.refused(), 1);
@@ -168,7 +168,7 @@ TEST_F(WriteBehindTest, ExceptionOnTheWritingThreadFailsTheStepThatHandedItOver)
   EXPECT_EQ(failure_text(failure->number()), "Out of memory");
   EXPECT_EQ(failure->line(), handing_line);
   EXPECT_EQ(failure->subject(), "AREA1.TXT");
-  EXPECT_EQ(read_file("AREA1.TXT"), expected_lines(kLines).substr(0, 512 * 1024));
+  EXPECT_EQ(read_file("AREA1.TXT"), expected_lines(kLines).substr(0, WriteBehind::kWritePiece));
 }
 
 // Something else fails while writes are still out: the write that failed before it is the
