@@ -40,9 +40,13 @@ bool open_closed_standard_streams() {
 // end in "Out of memory") ends the process with SIGABRT instead. A run needs far more than this.
 bool memory_to_start() {
   constexpr std::size_t kStartMemory = 256 * 1024;
+  // Not new (std::nothrow): it may raise and catch an exception inside, the very thing that
+  // cannot be done here.
+  // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
   void* probe = std::malloc(kStartMemory);
   const bool had = probe != nullptr;
   std::free(probe);
+  // NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
   return had;
 }
 

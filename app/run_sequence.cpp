@@ -105,6 +105,8 @@ RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextCon
 }
 
 int run_program(Host& host, std::string_view input_name, std::string_view typed_name) {
+  // The termination before the console: the echo is held before the console's pacer can first
+  // run, and given back only once the console has joined it (settle(), or its destructor).
   RunTermination termination(host);
   TextConsole console(host.terminal, host.frame_clock);
   FileChannels channels(host.files);

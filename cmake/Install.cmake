@@ -64,7 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's docs as Debian wants them, made from what `cmake --install` puts there: the
 # manual and the README gzipped (gzip -9n: no name or time stamp inside), the license as a
-# machine-readable copyright file instead of LICENSE, and a Debian changelog. CPack runs this
+# machine-readable copyright file instead of LICENSE, a Debian changelog, and lintian's
+# overrides. CPack runs this
 # on its staging tree before it builds the package; `cmake --install` keeps the plain files.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in ${PROJECT_BINARY_DIR}/deb/changelog
   @ONLY)
@@ -89,6 +90,10 @@ foreach(readme IN LISTS readmes)
   file(COPY_FILE "@PROJECT_SOURCE_DIR@/cmake/deb/copyright" "${doc}/copyright")
   file(COPY_FILE "@PROJECT_BINARY_DIR@/deb/changelog" "${doc}/changelog")
   execute_process(COMMAND gzip -9nf "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+  # lintian's overrides, for a tag it gives by mistake (the file says why).
+  file(MAKE_DIRECTORY "${doc}/../../lintian/overrides")
+  file(COPY_FILE "@PROJECT_SOURCE_DIR@/cmake/deb/lintian-overrides"
+    "${doc}/../../lintian/overrides/sniplist")
 endforeach()
 ]])
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/CPackCompressManual.cmake)

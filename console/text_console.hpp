@@ -51,7 +51,8 @@ class TextConsole {
   // keeps its content. Does nothing in stream mode, or when the display was never touched.
   void restore(CursorPlacement placement);
   // Brings the terminal up to the model now, and carries out a Ctrl-Z held back meanwhile: made
-  // before anything waits or writes past the console (the failure report, the key prompt).
+  // before anything waits or writes past the console (the failure report, the key prompt). The
+  // pacer is joined here, so the keyboard may change the terminal's settings from then on.
   void settle();
 
   bool display_mode() const { return display_; }

@@ -4,6 +4,10 @@
 
 namespace sniplist {
 
+// wait_for_key, hold_echo and release_echo change the terminal's settings and tell the Ctrl-Z
+// and continue handlers which ones to put back. They are called on the run's thread while no
+// other thread may carry out a Ctrl-Z (FrameClock::suspend_if_requested), which reads those
+// settings without a lock.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -25,7 +25,7 @@ class PosixHost {
   std::unique_ptr<FrameClock> frame_clock_;
 };
 
-// Each part alone, for tests that need one real piece.
+// Each part alone, for tests that need one real piece; each is made in its own posix_*.cpp.
 std::unique_ptr<Terminal> make_posix_terminal();
 std::unique_ptr<Keyboard> make_posix_keyboard();
 std::unique_ptr<Signals> make_posix_signals();

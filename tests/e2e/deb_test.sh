@@ -95,10 +95,29 @@ grep -q '^License: Expat$' "$work/root/usr/share/doc/sniplist/copyright" || fail
 gzip -dc "$work/root/usr/share/doc/sniplist/changelog.gz" | head -1 |
   grep -q "^sniplist ($version) unstable; urgency=medium$" || fail "changelog.gz does not open for $version"
 
-# lintian, when installed (CI installs it): no error and no warning; informational tags pass.
+# Hardened as Debian builds are: stack protector, fortified libc calls (__open_2 is what a
+# fortified open with O_CREAT calls; no other call here can be checked at run time), a
+# read-only relocation table bound at start.
+binary=$work/root/usr/bin/sniplist
+if command -v readelf >/dev/null; then
+  # Read whole first: grep -q would stop reading early, and pipefail take that for a failure.
+  segments=$(readelf -lW "$binary") dynamic=$(readelf -dW "$binary")
+  symbols=$(readelf -sW --dyn-syms "$binary")
+  grep -q GNU_RELRO <<<"$segments" || fail "the binary has no RELRO segment"
+  grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "the binary is not bound at start"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+  grep -qE '__open_2|__[a-z_]+_chk@' <<<"$symbols" || fail "no fortified libc call"
+fi
+
+# lintian, when installed (CI installs it): no error and no warning, and none of the
+# informational tags of a build that is not hardened.
 if command -v lintian >/dev/null; then
   lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 ||
     { cat "$work/lintian" >&2; fail "lintian finds errors or warnings"; }
+  lintian -I --tag-display-limit 0 "$deb" >"$work/lintian-info" 2>&1 || true
+  if grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$work/lintian-info"; then
+    fail "lintian finds the package not hardened"
+  fi
   lintian_note="lintian clean"
 else
   lintian_note="lintian not installed"

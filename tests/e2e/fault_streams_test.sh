@@ -117,18 +117,22 @@ while at >= 0:
     print(at)
     at = data.find(b"\r\n" + b"-" * 40, at)
     at = at + 2 if at >= 0 else at' "$E2E_DIR/big.lst")
-# feed FROM TO: the listing's bytes from offset FROM up to TO (or to its end) into the pipe.
+# feed FROM TO: the listing's bytes from offset FROM up to TO (or to its end) into the pipe;
+# at most 120 s, for a run that has stopped reading.
 feed() {
   if [ -n "${2:-}" ]; then
-    dd if="$E2E_DIR/big.lst" iflag=skip_bytes,count_bytes skip="$1" count=$(($2 - $1)) \
-      status=none >&5
+    timeout 120 dd if="$E2E_DIR/big.lst" iflag=skip_bytes,count_bytes skip="$1" \
+      count=$(($2 - $1)) status=none >&5
   else
-    dd if="$E2E_DIR/big.lst" iflag=skip_bytes skip="$1" status=none >&5
+    timeout 120 dd if="$E2E_DIR/big.lst" iflag=skip_bytes skip="$1" status=none >&5
   fi
 }
+# The pipe has its writer before the run opens it: the run opens a FIFO without waiting for
+# one, and would read an empty listing. tmux and the run do not get it, or the pipe would not
+# end when this script closes it.
 mkfifo "$dir/BIG.LST"
-tmux_start "$dir" 80 25 BIG.LST
-exec 5>"$dir/BIG.LST"
+exec 5<>"$dir/BIG.LST"
+tmux_start "$dir" 80 25 BIG.LST 5>&-
 given=0  # bytes given so far
 area=0
 resizes=0
