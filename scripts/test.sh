@@ -59,7 +59,8 @@ if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "scripts/test.sh: installing ${missing[*]}" >&2
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+      "${missing[@]}" >/dev/null
   else
     cat >&2 <<EOF
 scripts/test.sh: the tests need these Debian packages, which are missing:
@@ -85,4 +86,7 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset test >/dev/null
 cmake --build build/test -j "$jobs"
+# The ThreadSanitizer build, which the tsan.threads test runs (skipped where it is missing).
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"

@@ -38,6 +38,14 @@ fi
 # A report ends the process with status 66 at its exit, whatever the program's own status was.
 export TSAN_OPTIONS="exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
+# Some kernels lay memory out in a way this ThreadSanitizer runtime cannot start under (it says
+# "unexpected memory mapping" or fails to map its shadow): that is the machine, not a report.
+if ! probe=$(build/tsan/tests/sniplist_tests --gtest_list_tests 2>&1 >/dev/null); then
+  echo "tsan.sh: the ThreadSanitizer runtime does not start on this machine: skipping" >&2
+  printf '%s\n' "$probe" | head -n 3 >&2
+  exit 77
+fi
+
 if [ "$unit" -eq 1 ] && [ "$prebuilt" -eq 1 ]; then
   build/tsan/tests/sniplist_tests --gtest_brief=1 --gtest_filter='-Scans/ReaderEquivalenceTest.*'
   if [ -x build/tsan/tests/sniplist_no_memory_tests ]; then
