@@ -39,7 +39,8 @@ ChannelWriter::ChannelWriter(FileSystem& files, UniqueHandle& handle, std::uint6
 
 void ChannelWriter::write_at_offsets() { at_offsets_ = true; }
 
-void ChannelWriter::write_line(std::string_view text, CallSite site) {
+void ChannelWriter::write(std::string_view text, bool end_line, CallSite site) {
+  const std::string_view line_end = end_line ? "\r\n" : "";
   // A file written through whole buffers is written behind: every byte goes through them.
   const bool behind = may_go_behind_ && !at_offsets_ && behind_.wanted();
   if (text.size() >= kDirectWriteSize && !behind) {
@@ -48,21 +49,20 @@ void ChannelWriter::write_line(std::string_view text, CallSite site) {
     // text that would still fit into the buffer must not be copied there.
     flush();
     write_out(text);
-    std::memcpy(buffer_.data(), "\r\n", 2);
-    used_ = 2;
+    std::memcpy(buffer_.data(), line_end.data(), line_end.size());
+    used_ = line_end.size();
     return;
   }
   const std::size_t room = buffer_.size() - used_;
-  if (text.size() + 2 <= room) {
+  if (text.size() + line_end.size() <= room) {
     char* at = buffer_.data() + used_;
     std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\r';
-    at[text.size() + 1] = '\n';
-    used_ += text.size() + 2;
+    std::memcpy(at + text.size(), line_end.data(), line_end.size());
+    used_ += text.size() + line_end.size();
     return;
   }
   // A line longer than the room left goes through the buffer in pieces.
-  const std::array<std::string_view, 2> pieces{text, std::string_view("\r\n", 2)};
+  const std::array<std::string_view, 2> pieces{text, line_end};
   for (std::string_view piece : pieces) {
     while (!piece.empty()) {
       if (used_ == buffer_.size()) {

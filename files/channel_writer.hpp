@@ -62,7 +62,9 @@ class ChannelWriter {
   std::vector<char> give_back_buffer() { return std::move(buffer_); }
 
   // The bytes, then CR LF.
-  void write_line(std::string_view text, CallSite site);
+  void write_line(std::string_view text, CallSite site) { write(text, true, site); }
+  // Whole lines, CR LF and all: the bytes as they stand.
+  void write_lines(std::string_view lines, CallSite site) { write(lines, false, site); }
   // Writes out what the buffer holds.
   void flush();
   // Whether buffers handed to the writing thread wait to be settled.
@@ -80,6 +82,7 @@ class ChannelWriter {
   bool given_up() const { return given_up_; }
 
  private:
+  void write(std::string_view text, bool end_line, CallSite site);
   void write_out(std::string_view bytes);
   // A full buffer goes to the writing thread.
   void hand_over(CallSite site);

@@ -379,10 +379,14 @@ FileChannels::Channel& FileChannels::open_channel(int channel) {
 }
 
 void FileChannels::write_line(int channel, std::string_view text, CallSite site) {
-  step(site, channel, [&] { write_line_here(channel, text, site); });
+  step(site, channel, [&] { write_here(channel, text, true, site); });
 }
 
-void FileChannels::write_line_here(int channel, std::string_view text, CallSite site) {
+void FileChannels::write_lines(int channel, std::string_view lines, CallSite site) {
+  step(site, channel, [&] { write_here(channel, lines, false, site); });
+}
+
+void FileChannels::write_here(int channel, std::string_view text, bool end_line, CallSite site) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
@@ -398,7 +402,13 @@ void FileChannels::write_line_here(int channel, std::string_view text, CallSite 
                                              : std::move(spare_buffer_));
     spare_buffer_.clear();
   }
-  through_writer(channel, open, [&](ChannelWriter& w) { w.write_line(text, site); });
+  through_writer(channel, open, [&](ChannelWriter& w) {
+    if (end_line) {
+      w.write_line(text, site);
+    } else {
+      w.write_lines(text, site);
+    }
+  });
 }
 
 template <typename Write>

@@ -42,6 +42,8 @@ class FileChannels {
             CallSite site = CallSite::here());
   // The bytes, then CR LF. "Bad file mode" on a channel open for reading.
   void write_line(int channel, std::string_view text, CallSite site = CallSite::here());
+  // Whole lines that already end in CR LF, written as they stand.
+  void write_lines(int channel, std::string_view lines, CallSite site = CallSite::here());
   // The number text, then CR LF.
   void write_number_line(int channel, float value, CallSite site = CallSite::here());
   // The reading side of a channel open for reading ("Bad file mode" otherwise).
@@ -131,7 +133,7 @@ class FileChannels {
   UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
-  void write_line_here(int channel, std::string_view text, CallSite site);
+  void write_here(int channel, std::string_view text, bool end_line, CallSite site);
   // Before any step but another line to the file written behind: its writes are done, or the
   // step that handed over a failed one fails now.
   void settle_writes();
