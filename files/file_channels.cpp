@@ -13,63 +13,14 @@
 #include "failure/failure.hpp"
 #include "files/file_names.hpp"
 #include "files/medium_failure.hpp"
-#include "files/write_behind.hpp"
 #include "host/path_text.hpp"
 
 namespace sniplist {
 namespace {
 
-// Large enough that a split of a big listing costs few system calls per megabyte.
-constexpr std::size_t kWriteBufferSize = 512 * 1024;
-constexpr std::size_t kDirectWriteSize = 64 * 1024;
 // A 0x1A among the last bytes of a file opened for appending marks where the text ends.
 constexpr std::size_t kEndMarkWindow = 128;
 constexpr char kEndMark = '\x1A';
-
-FailureNumber open_failure(OpenMode mode, HostError error) {
-  if (error == HostError::NoDirectory) {
-    return FailureNumber::PathNotFound;
-  }
-  if (std::optional<FailureNumber> medium = medium_failure(error)) {
-    return *medium;
-  }
-  const bool refused = error == HostError::AccessDenied || error == HostError::IsDirectory ||
-                       error == HostError::IsLink || error == HostError::LinkLoop;
-  switch (mode) {
-    case OpenMode::Read:
-      return refused ? FailureNumber::PathFileAccessError : FailureNumber::FileNotFound;
-    case OpenMode::Write:
-      return refused ? FailureNumber::PathFileAccessError : FailureNumber::TooManyFiles;
-    case OpenMode::Append:
-      return error == HostError::DirectoryFull ? FailureNumber::TooManyFiles
-                                               : FailureNumber::PathFileAccessError;
-  }
-  return FailureNumber::PathFileAccessError;
-}
-
-// Writing out a buffer and closing.
-FailureNumber write_failure(HostError error) {
-  if (error == HostError::NoSpace || error == HostError::TooLarge || error == HostError::None) {
-    return FailureNumber::DiskFull;  // None: the medium took fewer bytes than given
-  }
-  if (std::optional<FailureNumber> medium = medium_failure(error)) {
-    return *medium;
-  }
-  if (error == HostError::AccessDenied) {
-    return FailureNumber::PathFileAccessError;
-  }
-  return FailureNumber::DeviceIoError;
-}
-
-FailureNumber delete_failure(HostError error) {
-  if (std::optional<FailureNumber> medium = medium_failure(error)) {
-    return *medium;
-  }
-  if (error == HostError::AccessDenied || error == HostError::LinkLoop) {
-    return FailureNumber::PathFileAccessError;
-  }
-  return FailureNumber::FileNotFound;
-}
 
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
@@ -105,13 +56,8 @@ struct FileChannels::Channel {
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
   bool linked_elsewhere = false;
-  std::vector<char> buffer;  // writing and appending only
-  std::size_t used = 0;
-  std::uint64_t written = 0;  // bytes stored in the file through this channel
-  // Writing: the size the file had when it was opened. An existing file is not emptied at the
-  // open; it is cut to what was written when the channel closes (or fails).
-  std::uint64_t cut_from = 0;
-  std::optional<ReadChannel> reader;  // reading only
+  std::optional<ChannelWriter> writer;  // writing and appending only; writes through `handle`
+  std::optional<ReadChannel> reader;    // reading only
   // The file kept open between uses: read and written at offsets from its first byte, never
   // behind the pass, and given back instead of closed.
   bool kept = false;
@@ -125,8 +71,7 @@ struct FileChannels::Kept {
   std::uint64_t size = 0;  // what the file holds (writing)
 };
 
-FileChannels::FileChannels(FileSystem& files)
-    : files_(files), may_write_behind_(files.io_alongside()) {}
+FileChannels::FileChannels(FileSystem& files) : files_(files), behind_(files) {}
 
 FileChannels::~FileChannels() {
   for (int channel = 1; channel <= kChannels; ++channel) {
@@ -152,10 +97,27 @@ std::string_view FileChannels::as_typed(std::string_view name, NameOwner owner) 
              : name;
 }
 
+template <typename Body>
+decltype(auto) FileChannels::step(CallSite site, int more_lines_to, Body&& body) {
+  if (more_lines_to == 0 || more_lines_to != behind_channel_) {
+    settle_writes();
+  }
+  return as_step(site, std::forward<Body>(body));
+}
+
+template <typename Body>
+decltype(auto) FileChannels::step(CallSite site, Body&& body) {
+  return step(site, 0, std::forward<Body>(body));
+}
+
+template <typename Body>
+decltype(auto) FileChannels::step_on(std::string_view name, CallSite site, Body&& body) {
+  return step(site, [&]() -> decltype(auto) { return on_file(name, body); });
+}
+
 void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameOwner owner,
                         CallSite site) {
-  settle_writes();
-  as_step(site, [&] { on_file(name, [&] { open_here(name, channel, mode, owner); }); });
+  step_on(name, site, [&] { open_here(name, channel, mode, owner); });
 }
 
 void FileChannels::keep_open_between_uses(std::string_view name) { kept_name_ = name; }
@@ -172,10 +134,12 @@ bool FileChannels::take_kept(int channel, std::string_view name, OpenMode mode) 
   open->path = std::move(kept->path);
   open->identity = kept->identity;
   open->kept = true;
-  open->cut_from = mode == OpenMode::Write ? kept->size : 0;
   open->handle = std::move(kept->handle);
   if (mode == OpenMode::Read) {
     open->reader.emplace(files_, open->handle.get(), 0);
+  } else {
+    open->writer.emplace(files_, open->handle, kept->size, false, behind_);
+    open->writer->write_at_offsets();
   }
   kept_.erase(kept);
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
@@ -188,6 +152,9 @@ void FileChannels::mark_kept(int channel) {
   open.kept = true;
   if (open.reader) {
     open.reader.emplace(files_, open.handle.get(), 0);
+  }
+  if (open.writer) {
+    open.writer->write_at_offsets();
   }
 }
 
@@ -284,12 +251,13 @@ void FileChannels::keep_open(int channel, std::string_view name, std::string pat
   open->path = std::move(path);
   open->identity = identity.value;
   open->linked_elsewhere = linked_elsewhere;
+  std::uint64_t cut_from = 0;
   if (mode == OpenMode::Write) {
     const HostResult<std::uint64_t> size = files_.size(handle.get());
     if (!size.ok()) {
       throw host_failure(open_failure(mode, size.error), size.error);
     }
-    open->cut_from = size.value;
+    cut_from = size.value;
   }
   if (mode == OpenMode::Append) {
     const HostError error = move_to_text_end(handle.get());
@@ -301,6 +269,9 @@ void FileChannels::keep_open(int channel, std::string_view name, std::string pat
     open->reader.emplace(files_, handle.get());
   }
   open->handle = std::move(handle);
+  if (mode != OpenMode::Read) {
+    open->writer.emplace(files_, open->handle, cut_from, mode == OpenMode::Write, behind_);
+  }
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
   highest_used_ = std::max(highest_used_, channel);
 }
@@ -408,13 +379,14 @@ FileChannels::Channel& FileChannels::open_channel(int channel) {
 }
 
 void FileChannels::write_line(int channel, std::string_view text, CallSite site) {
-  if (channel != behind_channel_) {
-    settle_writes();
-  }
-  as_step(site, [&] { write_line_here(channel, text, site); });
+  step(site, channel, [&] { write_here(channel, text, true, site); });
 }
 
-void FileChannels::write_line_here(int channel, std::string_view text, CallSite site) {
+void FileChannels::write_lines(int channel, std::string_view lines, CallSite site) {
+  step(site, channel, [&] { write_here(channel, lines, false, site); });
+}
+
+void FileChannels::write_here(int channel, std::string_view text, bool end_line, CallSite site) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
@@ -422,80 +394,50 @@ void FileChannels::write_line_here(int channel, std::string_view text, CallSite 
   if (open.linked_elsewhere) {
     throw Failure(FailureNumber::PathFileAccessError).about(open.name);
   }
-  if (open.buffer.empty()) {
+  ChannelWriter& writer = *open.writer;
+  if (!writer.has_buffer()) {
     // Taken at the first write, and handed on from channel to channel: a split opens files
     // for every area, many only to clear them away, and each would otherwise get a fresh one.
-    open.buffer =
-        spare_buffer_.empty() ? std::vector<char>(kWriteBufferSize) : std::move(spare_buffer_);
+    writer.take_buffer(spare_buffer_.empty() ? std::vector<char>(ChannelWriter::kBufferSize)
+                                             : std::move(spare_buffer_));
     spare_buffer_.clear();
   }
-  // A file written through whole buffers is written behind: every byte goes through them.
-  const bool behind = open.mode == OpenMode::Write && may_write_behind_ && !open.kept;
-  if (text.size() >= kDirectWriteSize && !behind) {
-    // A long text (the splitter hands over whole runs of lines) goes to the file straight from
-    // the caller's memory after what is buffered: one copy less. Tested first: a long
-    // text that would still fit into the buffer must not be copied there.
-    flush(channel, open);
-    write_out(channel, open, text);
-    std::memcpy(open.buffer.data(), "\r\n", 2);
-    open.used = 2;
-    return;
-  }
-  const std::size_t room = open.buffer.size() - open.used;
-  if (text.size() + 2 <= room) {
-    char* at = open.buffer.data() + open.used;
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '\r';
-    at[text.size() + 1] = '\n';
-    open.used += text.size() + 2;
-    return;
-  }
-  // A line longer than the room left goes through the buffer in pieces.
-  const std::array<std::string_view, 2> pieces{text, std::string_view("\r\n", 2)};
-  for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      if (open.used == open.buffer.size()) {
-        if (behind) {
-          hand_over(channel, open, site);
-        } else {
-          flush(channel, open);
-        }
-      }
-      const std::size_t take = std::min(piece.size(), open.buffer.size() - open.used);
-      std::memcpy(open.buffer.data() + open.used, piece.data(), take);
-      open.used += take;
-      piece.remove_prefix(take);
+  through_writer(channel, open, [&](ChannelWriter& w) {
+    if (end_line) {
+      w.write_line(text, site);
+    } else {
+      w.write_lines(text, site);
     }
-  }
+  });
 }
 
-void FileChannels::hand_over(int channel, Channel& open, CallSite site) {
-  if (!behind_) {
-    try {
-      behind_ = std::make_unique<WriteBehind>(files_);
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): this run writes at once, as it can.
-      may_write_behind_ = false;
-      flush(channel, open);
-      return;
-    } catch (const std::bad_alloc&) {
-      // Nor the memory for it: the same.
-      may_write_behind_ = false;
-      flush(channel, open);
-      return;
-    }
-  }
+template <typename Write>
+void FileChannels::through_writer(int channel, Channel& open, Write&& write) {
+  ChannelWriter& writer = *open.writer;
   try {
-    behind_->hand_over(open.handle.get(), open.buffer, open.used, site);
-  } catch (const std::bad_alloc&) {
-    // No memory for a second buffer, and none out to come back: the channel is as it was, and
-    // its buffer is written at once, after whatever was handed over before it.
-    settle_writes();
-    flush(channel, open);
-    return;
+    write(writer);
+  } catch (Failure& failure) {
+    if (writer.given_up()) {
+      failure.about(open.name);
+    }
+    after_write(channel, writer);
+    throw;
+  } catch (...) {
+    after_write(channel, writer);
+    throw;
   }
-  behind_channel_ = channel;
-  open.used = 0;
+  after_write(channel, writer);
+}
+
+void FileChannels::after_write(int channel, const ChannelWriter& writer) {
+  if (writer.has_writes_out()) {
+    behind_channel_ = channel;
+  } else if (behind_channel_ == channel) {
+    behind_channel_ = 0;
+  }
+  if (writer.given_up()) {
+    release(channel);
+  }
 }
 
 void FileChannels::settle_writes() {
@@ -503,19 +445,8 @@ void FileChannels::settle_writes() {
     return;
   }
   const int channel = std::exchange(behind_channel_, 0);
-  const WriteBehind::Outcome outcome = behind_->settle();
   Channel& open = *channels_[static_cast<std::size_t>(channel)];
-  open.written += outcome.stored;
-  if (!outcome.failed) {
-    return;
-  }
-  // As a write made at once would have failed, but as the failure of the step that handed
-  // the bytes over.
-  Failure failure = give_up(channel, open, outcome.error);
-  if (outcome.thrown) {
-    failure = failure_from(outcome.thrown).about(failure.subject());
-  }
-  throw failure.at(outcome.site);
+  through_writer(channel, open, [](ChannelWriter& writer) { writer.settle(); });
 }
 
 std::optional<Failure> FileChannels::written_out() {
@@ -532,8 +463,7 @@ void FileChannels::write_number_line(int channel, float value, CallSite site) {
 }
 
 ReadChannel& FileChannels::reader(int channel, CallSite site) {
-  settle_writes();
-  return as_step(site, [&]() -> ReadChannel& {
+  return step(site, [&]() -> ReadChannel& {
     Channel& open = open_channel(channel);
     if (open.mode != OpenMode::Read) {
       throw Failure(FailureNumber::BadFileMode);
@@ -542,63 +472,25 @@ ReadChannel& FileChannels::reader(int channel, CallSite site) {
   });
 }
 
-void FileChannels::flush(int channel, Channel& open) {
-  if (open.used == 0) {
-    return;
-  }
-  write_out(channel, open, std::string_view(open.buffer.data(), open.used));
-  open.used = 0;
-}
-
-void FileChannels::write_out(int channel, Channel& open, std::string_view bytes) {
-  const std::span<const char> span(bytes.data(), bytes.size());
-  const HostResult<std::size_t> stored =
-      open.kept ? files_.write_at(open.handle.get(), span, open.written)
-                : files_.write(open.handle.get(), span);
-  open.written += stored.value;
-  if (stored.ok() && stored.value == bytes.size()) {
-    return;
-  }
-  throw give_up(channel, open, stored.error);
-}
-
-Failure FileChannels::give_up(int channel, Channel& open, HostError error) {
-  // The file keeps what the medium took, and nothing of what it held before; the channel is
-  // given up at once, so that the end of the run does not try the same write again.
-  // Closed here, below, so that what the close reports is seen.
-  const HostHandle handle = open.handle.release();
-  if (open.cut_from > open.written) {
-    files_.truncate(handle, open.written);
-  }
-  const std::string name = std::move(open.name);
-  release(channel);
-  files_.close(handle);
-  Failure failure = host_failure(write_failure(error), error);
-  failure.about(name);
-  return failure;
-}
-
 void FileChannels::flush(int channel, CallSite site) {
-  settle_writes();
-  as_step(site, [&] {
+  step(site, [&] {
     Channel& open = open_channel(channel);
-    if (open.mode != OpenMode::Read) {
-      flush(channel, open);
+    if (open.writer) {
+      through_writer(channel, open, [](ChannelWriter& writer) { writer.flush(); });
     }
   });
 }
 
 void FileChannels::release(int channel) {
   std::unique_ptr<Channel>& open = channels_[static_cast<std::size_t>(channel)];
-  if (spare_buffer_.empty() && !open->buffer.empty()) {
-    spare_buffer_ = std::move(open->buffer);
+  if (spare_buffer_.empty() && open->writer && open->writer->has_buffer()) {
+    spare_buffer_ = open->writer->give_back_buffer();
   }
   open.reset();
 }
 
 void FileChannels::close(int channel, CallSite site) {
-  settle_writes();
-  as_step(site, [&] { close_here(channel); });
+  step(site, [&] { close_here(channel); });
 }
 
 void FileChannels::close_here(int channel) {
@@ -606,36 +498,36 @@ void FileChannels::close_here(int channel) {
     return;
   }
   Channel& open = *channels_[static_cast<std::size_t>(channel)];
-  if (open.mode != OpenMode::Read) {
-    flush(channel, open);
+  if (open.writer) {
+    through_writer(channel, open, [](ChannelWriter& writer) { writer.flush(); });
   }
   if (open.kept) {
-    const HostError cut = open.cut_from > open.written
-                              ? files_.truncate(open.handle.get(), open.written)
-                              : HostError::None;
-    if (cut != HostError::None) {
-      throw give_up(channel, open, cut);
+    if (open.writer) {
+      through_writer(channel, open, [](ChannelWriter& writer) { writer.cut_to_written(); });
     }
-    keep(open, open.written);
+    keep(open, open.writer ? open.writer->written() : 0);
     release(channel);
     return;
   }
-  // Closed here, below, so that what the close reports is seen.
-  const HostHandle handle = open.handle.release();
-  const HostError cut =
-      open.cut_from > open.written ? files_.truncate(handle, open.written) : HostError::None;
   std::string name = std::move(open.name);
-  release(channel);
-  const HostError closed = files_.close(handle);
-  if (cut != HostError::None || closed != HostError::None) {
-    const HostError error = cut != HostError::None ? cut : closed;
+  HostError error = HostError::None;
+  if (open.writer) {
+    error = open.writer->close();
+    release(channel);
+  } else {
+    // Closed here, below, so that what the close reports is seen; after the reader is gone,
+    // which joins the thread that reads ahead through the handle.
+    const HostHandle handle = open.handle.release();
+    release(channel);
+    error = files_.close(handle);
+  }
+  if (error != HostError::None) {
     throw host_failure(write_failure(error), error).about(name);
   }
 }
 
 void FileChannels::close_all(CallSite site) {
-  settle_writes();
-  as_step(site, [&] { close_all_here(); });
+  step(site, [&] { close_all_here(); });
 }
 
 void FileChannels::close_all_here() {
@@ -679,14 +571,11 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
 }
 
 void FileChannels::remove(std::string_view name, NameOwner owner, CallSite site) {
-  settle_writes();
-  as_step(site, [&] { on_file(name, [&] { remove_here(name, owner, IfNone::Fails); }); });
+  step_on(name, site, [&] { remove_here(name, owner, IfNone::Fails); });
 }
 
 void FileChannels::remove_own(std::string_view name, CallSite site) {
-  settle_writes();
-  as_step(site,
-          [&] { on_file(name, [&] { remove_here(name, NameOwner::Program, IfNone::Accepted); }); });
+  step_on(name, site, [&] { remove_here(name, NameOwner::Program, IfNone::Accepted); });
 }
 
 void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
@@ -772,40 +661,31 @@ std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner
 }
 
 bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {
-  settle_writes();
-  return as_step(site, [&] {
-    return on_file(name, [&] {
-      const std::optional<EntryInfo> entry = entry_of(name, owner);
-      return entry && (entry->kind != EntryKind::Missing || entry->is_link);
-    });
+  return step_on(name, site, [&] {
+    const std::optional<EntryInfo> entry = entry_of(name, owner);
+    return entry && (entry->kind != EntryKind::Missing || entry->is_link);
   });
 }
 
 bool FileChannels::finds_no_entry(std::string_view name, NameOwner owner, CallSite site) {
-  settle_writes();
-  return as_step(site, [&] {
-    return on_file(name, [&] {
-      const HostPath host = find_on_host(
-          apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_, &index_, owner);
-      if (host.error != HostError::None) {
-        throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
-      }
-      if (!host.exists) {
-        return true;
-      }
-      const EntryInfo info = info_of(host, OpenMode::Append);
-      return info.kind == EntryKind::Missing && !info.is_link;
-    });
+  return step_on(name, site, [&] {
+    const HostPath host = find_on_host(
+        apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_, &index_, owner);
+    if (host.error != HostError::None) {
+      throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
+    }
+    if (!host.exists) {
+      return true;
+    }
+    const EntryInfo info = info_of(host, OpenMode::Append);
+    return info.kind == EntryKind::Missing && !info.is_link;
   });
 }
 
 bool FileChannels::is_dangling_link(std::string_view name, NameOwner owner, CallSite site) {
-  settle_writes();
-  return as_step(site, [&] {
-    return on_file(name, [&] {
-      const std::optional<EntryInfo> entry = entry_of(name, owner);
-      return entry && entry->is_link && entry->kind == EntryKind::Missing;
-    });
+  return step_on(name, site, [&] {
+    const std::optional<EntryInfo> entry = entry_of(name, owner);
+    return entry && entry->is_link && entry->kind == EntryKind::Missing;
   });
 }
 

@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "failure/failure.hpp"
+#include "files/channel_writer.hpp"
 #include "files/file_names.hpp"
+#include "files/open_mode.hpp"
 #include "files/read_channel.hpp"
 #include "files/unique_handle.hpp"
-#include "files/write_behind.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
-
-enum class OpenMode { Read, Write, Append };
 
 // Whose name it is (NameOwner) decides, besides the lookup, what may stand under it. The
 // program's own files are never written through a link: a symbolic link under their name is
@@ -43,6 +42,8 @@ class FileChannels {
             CallSite site = CallSite::here());
   // The bytes, then CR LF. "Bad file mode" on a channel open for reading.
   void write_line(int channel, std::string_view text, CallSite site = CallSite::here());
+  // Whole lines that already end in CR LF, written as they stand.
+  void write_lines(int channel, std::string_view lines, CallSite site = CallSite::here());
   // The number text, then CR LF.
   void write_number_line(int channel, float value, CallSite site = CallSite::here());
   // The reading side of a channel open for reading ("Bad file mode" otherwise).
@@ -91,11 +92,23 @@ class FileChannels {
   std::optional<EntryInfo> entry_of(std::string_view name, NameOwner owner);
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
-  void flush(int channel, Channel& open);
-  // Writes bytes to the file; a short write gives up the channel and fails with its text.
-  void write_out(int channel, Channel& open, std::string_view bytes);
-  // After a write that failed: the channel given up as write_out says, and its failure.
-  Failure give_up(int channel, Channel& open, HostError error);
+  // Every public step starts here: the writes behind the pass are settled first (they were
+  // made before this step, so a failure of theirs is the run's), then `body` runs as the step
+  // at `site`.
+  template <typename Body>
+  decltype(auto) step(CallSite site, Body&& body);
+  // The same for another line to the channel `more_lines_to`: its own writes stay out.
+  template <typename Body>
+  decltype(auto) step(CallSite site, int more_lines_to, Body&& body);
+  // The same, with a failure raised in `body` naming the file `name`.
+  template <typename Body>
+  decltype(auto) step_on(std::string_view name, CallSite site, Body&& body);
+  // Runs `write` on the channel's writer: after one that gave up, the channel is freed and the
+  // failure names its file.
+  template <typename Write>
+  void through_writer(int channel, Channel& open, Write&& write);
+  // Notes whether the channel's writes are out behind the pass; frees it when its writer gave up.
+  void after_write(int channel, const ChannelWriter& writer);
   // Frees the channel, keeping its write buffer for the next one.
   void release(int channel);
   // The steps of an open, in their order.
@@ -120,9 +133,7 @@ class FileChannels {
   UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
-  void write_line_here(int channel, std::string_view text, CallSite site);
-  // A full buffer of a file written behind goes to the writing thread.
-  void hand_over(int channel, Channel& open, CallSite site);
+  void write_here(int channel, std::string_view text, bool end_line, CallSite site);
   // Before any step but another line to the file written behind: its writes are done, or the
   // step that handed over a failed one fails now.
   void settle_writes();
@@ -155,10 +166,8 @@ class FileChannels {
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
   // No channel above this one has been opened: the searches of the open channels stop there.
   int highest_used_ = 0;
-  std::unique_ptr<WriteBehind> behind_;
+  WritesBehind behind_;
   int behind_channel_ = 0;  // the channel with writes handed over and not yet settled
-  // The file system serves a writing thread, and one could be started (asked once, not per line).
-  bool may_write_behind_;
 };
 
 }  // namespace sniplist

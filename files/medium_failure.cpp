@@ -22,6 +22,54 @@ std::optional<FailureNumber> medium_failure(HostError error) {
   }
 }
 
+FailureNumber open_failure(OpenMode mode, HostError error) {
+  if (error == HostError::NoDirectory) {
+    return FailureNumber::PathNotFound;
+  }
+  if (std::optional<FailureNumber> medium = medium_failure(error)) {
+    return *medium;
+  }
+  const bool refused = error == HostError::AccessDenied || error == HostError::IsDirectory ||
+                       error == HostError::IsLink || error == HostError::LinkLoop;
+  switch (mode) {
+    case OpenMode::Read:
+      return refused ? FailureNumber::PathFileAccessError : FailureNumber::FileNotFound;
+    case OpenMode::Write:
+      return refused ? FailureNumber::PathFileAccessError : FailureNumber::TooManyFiles;
+    case OpenMode::Append:
+      return error == HostError::DirectoryFull ? FailureNumber::TooManyFiles
+                                               : FailureNumber::PathFileAccessError;
+  }
+  return FailureNumber::PathFileAccessError;
+}
+
+FailureNumber read_failure(HostError error) {
+  return medium_failure(error).value_or(FailureNumber::PathFileAccessError);
+}
+
+FailureNumber write_failure(HostError error) {
+  if (error == HostError::NoSpace || error == HostError::TooLarge || error == HostError::None) {
+    return FailureNumber::DiskFull;  // None: the medium took fewer bytes than given
+  }
+  if (std::optional<FailureNumber> medium = medium_failure(error)) {
+    return *medium;
+  }
+  if (error == HostError::AccessDenied) {
+    return FailureNumber::PathFileAccessError;
+  }
+  return FailureNumber::DeviceIoError;
+}
+
+FailureNumber delete_failure(HostError error) {
+  if (std::optional<FailureNumber> medium = medium_failure(error)) {
+    return *medium;
+  }
+  if (error == HostError::AccessDenied || error == HostError::LinkLoop) {
+    return FailureNumber::PathFileAccessError;
+  }
+  return FailureNumber::FileNotFound;
+}
+
 int system_error_of(HostError error) {
   switch (error) {
     case HostError::NotFound:

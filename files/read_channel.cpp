@@ -17,11 +17,6 @@ constexpr std::size_t kFirstBlockSize = 4096;
 constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
 constexpr std::size_t kLineSize = 64;
 
-// A read refused for any reason but the medium's is an access refusal.
-FailureNumber read_failure(HostError error) {
-  return medium_failure(error).value_or(FailureNumber::PathFileAccessError);
-}
-
 }  // namespace
 
 // Bytes of an unfinished line carried over in front of the next block read ahead: more than the

@@ -17,6 +17,7 @@ WriteBehind::WriteBehind(FileSystem& files) : files_(files) {
 WriteBehind::~WriteBehind() {
   {
     std::unique_lock lock(mutex_);
+    // Until everything handed over is written.
     changed_.wait(lock, [this] { return jobs_.empty() && !writing_; });
     stopping_ = true;
   }
@@ -45,6 +46,7 @@ void WriteBehind::hand_over(HostHandle handle, std::vector<char>& buffer, std::s
     if (!lock.owns_lock()) lock.lock();
   }
   if (next.empty()) {
+    // Until a buffer comes back: written, or dropped when the thread is gone.
     changed_.wait(lock, [&] { return !free_.empty(); });
     if (free_.back().size() != size) {
       free_.back().resize(size);
@@ -76,6 +78,7 @@ void WriteBehind::hand_over(HostHandle handle, std::vector<char>& buffer, std::s
 
 WriteBehind::Outcome WriteBehind::settle() {
   std::unique_lock lock(mutex_);
+  // Until everything handed over is written.
   changed_.wait(lock, [this] { return jobs_.empty() && !writing_; });
   return std::exchange(outcome_, Outcome{});
 }
@@ -110,6 +113,7 @@ void WriteBehind::write_all() noexcept {
 void WriteBehind::write_jobs() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // Until a job is queued, or the stop.
     changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
     if (jobs_.empty()) {
       return;  // stopping, with nothing left to write

@@ -62,8 +62,13 @@ class WriteBehind {
   void write_all() noexcept;
   void write_jobs();
 
+  // Fixed before the writing thread starts.
   FileSystem& files_;
+
+  // Guarded by mutex_.
   std::mutex mutex_;
+  // Signalled when a job is queued, when one is written (its buffer is free again), when the
+  // thread is gone, and when stopping_ is set.
   std::condition_variable changed_;
   std::deque<Job> jobs_;
   // Room for every buffer of the round is reserved at the start, so that giving one back never
@@ -77,6 +82,11 @@ class WriteBehind {
   std::exception_ptr gone_reason_;
   CallSite writing_site_{nullptr, 0};  // the step that handed over the job being written
   Outcome outcome_;
+
+  // The writing thread's alone: the job it took out of jobs_ (a local of write_jobs), with its
+  // buffer, until it gives the buffer back to free_.
+
+  // The owner's thread alone: started in the constructor, joined in the destructor.
   std::thread writer_;
 };
 

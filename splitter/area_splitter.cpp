@@ -15,8 +15,7 @@ bool copy_entries(ListingReader& listing, FileChannels& channels) {
   for (;;) {
     const std::string_view run = listing.take_plain_lines();
     if (!run.empty()) {
-      // Every line of the run ends in CR LF, and so does what write_line writes.
-      channels.write_line(kAreaChannel, run.substr(0, run.size() - 2));
+      channels.write_lines(kAreaChannel, run);  // every line of the run ends in CR LF
     }
     if (listing.at_end()) {
       return false;

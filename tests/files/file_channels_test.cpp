@@ -141,6 +141,35 @@ TEST_F(FileChannelsTest, LongTextsKeepTheirPlaceAmongBufferedLines) {
   EXPECT_EQ(files_.bytes("/run/OUT.TXT"), "a\r\n" + run + "\r\nc\r\n" + run + "\r\n");
 }
 
+// Runs of whole lines, as the splitter hands them over, go in as they stand: no line end is
+// added, whichever way the bytes reach the file (at once, straight from the caller's memory,
+// or through full buffers written behind), and what is buffered keeps its place.
+TEST_F(FileChannelsTest, WholeLinesGoInAsTheyStand) {
+  std::string lines;
+  while (lines.size() < 100 * 1024) {
+    lines += "entry " + std::to_string(lines.size()) + "\r\n";
+  }
+  std::string longer;
+  while (longer.size() < 700 * 1024) {
+    longer += lines;
+  }
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "written behind" : "written at once");
+    FakeFileSystem files;
+    files.set_io_alongside(behind);
+    FileChannels channels(files);
+    channels.open("\\OUT.TXT", 2, OpenMode::Write);
+    channels.write_line(2, "a");
+    channels.write_lines(2, "b\r\nc\r\n");
+    channels.write_lines(2, lines);
+    channels.write_line(2, "d");
+    channels.write_lines(2, longer);
+    channels.write_lines(2, lines);
+    channels.close(2);
+    EXPECT_EQ(files.bytes("/OUT.TXT"), "a\r\nb\r\nc\r\n" + lines + "d\r\n" + longer + lines);
+  }
+}
+
 TEST_F(FileChannelsTest, WriteFailuresByCondition) {
   const std::pair<HostError, const char*> cases[] = {
       {HostError::NoSpace, "Disk full"},

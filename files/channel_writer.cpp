@@ -1,0 +1,170 @@
+#include "files/channel_writer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "files/medium_failure.hpp"
+
+namespace sniplist {
+
+WritesBehind::WritesBehind(FileSystem& files) : files_(files), wanted_(files.io_alongside()) {}
+
+WriteBehind* WritesBehind::thread() {
+  if (!thread_) {
+    try {
+      thread_ = std::make_unique<WriteBehind>(files_);
+    } catch (const std::system_error&) {
+      wanted_ = false;
+      return nullptr;
+    } catch (const std::bad_alloc&) {
+      wanted_ = false;
+      return nullptr;
+    }
+  }
+  return thread_.get();
+}
+
+ChannelWriter::ChannelWriter(FileSystem& files, UniqueHandle& handle, std::uint64_t cut_from,
+                             bool may_go_behind, WritesBehind& behind)
+    : files_(files),
+      handle_(handle),
+      behind_(behind),
+      cut_from_(cut_from),
+      may_go_behind_(may_go_behind) {}
+
+void ChannelWriter::write_at_offsets() { at_offsets_ = true; }
+
+void ChannelWriter::write(std::string_view text, bool end_line, CallSite site) {
+  const std::string_view line_end = end_line ? "\r\n" : "";
+  // A file written through whole buffers is written behind: every byte goes through them.
+  const bool behind = may_go_behind_ && !at_offsets_ && behind_.wanted();
+  if (text.size() >= kDirectWriteSize && !behind) {
+    // A long text (the splitter hands over whole runs of lines) goes to the file straight from
+    // the caller's memory after what is buffered: one copy less. Tested first: a long
+    // text that would still fit into the buffer must not be copied there.
+    flush();
+    write_out(text);
+    std::memcpy(buffer_.data(), line_end.data(), line_end.size());
+    used_ = line_end.size();
+    return;
+  }
+  const std::size_t room = buffer_.size() - used_;
+  if (text.size() + line_end.size() <= room) {
+    char* at = buffer_.data() + used_;
+    std::memcpy(at, text.data(), text.size());
+    std::memcpy(at + text.size(), line_end.data(), line_end.size());
+    used_ += text.size() + line_end.size();
+    return;
+  }
+  // A line longer than the room left goes through the buffer in pieces.
+  const std::array<std::string_view, 2> pieces{text, line_end};
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      if (used_ == buffer_.size()) {
+        if (behind) {
+          hand_over(site);
+        } else {
+          flush();
+        }
+      }
+      const std::size_t take = std::min(piece.size(), buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, piece.data(), take);
+      used_ += take;
+      piece.remove_prefix(take);
+    }
+  }
+}
+
+void ChannelWriter::hand_over(CallSite site) {
+  WriteBehind* thread = behind_.thread();
+  if (thread == nullptr) {
+    flush();
+    return;
+  }
+  try {
+    thread->hand_over(handle_.get(), buffer_, used_, site);
+  } catch (const std::bad_alloc&) {
+    // No memory for a second buffer, and none out to come back: the buffer is as it was, and
+    // is written at once, after whatever was handed over before it.
+    settle();
+    flush();
+    return;
+  }
+  out_ = true;
+  used_ = 0;
+}
+
+void ChannelWriter::settle() {
+  if (!out_) {
+    return;
+  }
+  out_ = false;
+  const WriteBehind::Outcome outcome = behind_.settle();
+  written_ += outcome.stored;
+  if (!outcome.failed) {
+    return;
+  }
+  // As a write made at once would have failed, but as the failure of the step that handed
+  // the bytes over.
+  Failure failure = give_up(outcome.error);
+  if (outcome.thrown) {
+    failure = failure_from(outcome.thrown);
+  }
+  throw failure.at(outcome.site);
+}
+
+void ChannelWriter::flush() {
+  if (used_ == 0) {
+    return;
+  }
+  write_out(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+void ChannelWriter::write_out(std::string_view bytes) {
+  const std::span<const char> span(bytes.data(), bytes.size());
+  const HostResult<std::size_t> stored = at_offsets_
+                                             ? files_.write_at(handle_.get(), span, written_)
+                                             : files_.write(handle_.get(), span);
+  written_ += stored.value;
+  if (stored.ok() && stored.value == bytes.size()) {
+    return;
+  }
+  throw give_up(stored.error);
+}
+
+void ChannelWriter::cut_to_written() {
+  if (cut_from_ <= written_) {
+    return;
+  }
+  if (const HostError cut = files_.truncate(handle_.get(), written_); cut != HostError::None) {
+    throw give_up(cut);
+  }
+}
+
+HostError ChannelWriter::close() {
+  // Closed here, so that what the close reports is seen.
+  const HostHandle handle = handle_.release();
+  const HostError cut = cut_from_ > written_ ? files_.truncate(handle, written_) : HostError::None;
+  const HostError closed = files_.close(handle);
+  return cut != HostError::None ? cut : closed;
+}
+
+Failure ChannelWriter::give_up(HostError error) {
+  // Closed at once, so that the end of the run does not try the same write again, and here,
+  // so that what the close reports is seen.
+  given_up_ = true;
+  const HostHandle handle = handle_.release();
+  if (cut_from_ > written_) {
+    files_.truncate(handle, written_);
+  }
+  files_.close(handle);
+  return host_failure(write_failure(error), error);
+}
+
+}  // namespace sniplist

@@ -1,0 +1,104 @@
+// One written channel's way to its file: the buffer its lines go into, and how that is written
+// out -- at once, straight from the caller's memory for a long text, or behind the pass on the
+// run's writing thread. After a write that failed the writer gives up: the file keeps what the
+// medium took and nothing of what it held before, it is closed, and nothing more is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "failure/failure.hpp"
+#include "files/unique_handle.hpp"
+#include "files/write_behind.hpp"
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+// The writing thread a run's channels share, started when the first buffer is handed over.
+class WritesBehind {
+ public:
+  explicit WritesBehind(FileSystem& files);
+
+  // Whether full buffers go to a writing thread: the file system serves one, and one could be
+  // started (asked once, not per line).
+  bool wanted() const { return wanted_; }
+  // The thread, started at its first use. Nothing when none can be had (a process limit, or no
+  // memory for it): from then on the run writes at once, as it can.
+  WriteBehind* thread();
+  // Waits for what was handed over; only after a hand-over.
+  WriteBehind::Outcome settle() { return thread_->settle(); }
+
+ private:
+  FileSystem& files_;
+  bool wanted_;
+  std::unique_ptr<WriteBehind> thread_;
+};
+
+class ChannelWriter {
+ public:
+  // Large enough that a split of a big listing costs few system calls per megabyte.
+  static constexpr std::size_t kBufferSize = 512 * 1024;
+  // A text this long goes to the file from the caller's memory, not through the buffer.
+  static constexpr std::size_t kDirectWriteSize = 64 * 1024;
+
+  // Writes through `handle`, the channel's, which the writer closes when it gives up or closes.
+  // `cut_from`: the size the file had when it was opened for writing (an existing file is not
+  // emptied at the open, it is cut to what was written at the close). `may_go_behind`: the
+  // file is written from its start, so its full buffers may be written behind the pass.
+  ChannelWriter(FileSystem& files, UniqueHandle& handle, std::uint64_t cut_from, bool may_go_behind,
+                WritesBehind& behind);
+  ChannelWriter(const ChannelWriter&) = delete;
+  ChannelWriter& operator=(const ChannelWriter&) = delete;
+
+  // The file kept open between uses: written at offsets from its first byte, never behind.
+  void write_at_offsets();
+
+  // The buffer is taken at the first write and handed on from channel to channel.
+  bool has_buffer() const { return !buffer_.empty(); }
+  void take_buffer(std::vector<char> buffer) { buffer_ = std::move(buffer); }
+  std::vector<char> give_back_buffer() { return std::move(buffer_); }
+
+  // The bytes, then CR LF.
+  void write_line(std::string_view text, CallSite site) { write(text, true, site); }
+  // Whole lines, CR LF and all: the bytes as they stand.
+  void write_lines(std::string_view lines, CallSite site) { write(lines, false, site); }
+  // Writes out what the buffer holds.
+  void flush();
+  // Whether buffers handed to the writing thread wait to be settled.
+  bool has_writes_out() const { return out_; }
+  // Waits for the writes behind the pass; one that failed fails here, as the failure of the
+  // step that handed its bytes over.
+  void settle();
+  // The file kept open: cut to what was written, when it held more.
+  void cut_to_written();
+  // Cuts as above and closes the file; the first error.
+  HostError close();
+
+  std::uint64_t written() const { return written_; }
+  // Whether a write failed: the file is closed, and the writer is done.
+  bool given_up() const { return given_up_; }
+
+ private:
+  void write(std::string_view text, bool end_line, CallSite site);
+  void write_out(std::string_view bytes);
+  // A full buffer goes to the writing thread.
+  void hand_over(CallSite site);
+  Failure give_up(HostError error);
+
+  FileSystem& files_;
+  UniqueHandle& handle_;
+  WritesBehind& behind_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;  // bytes stored in the file through this writer
+  std::uint64_t cut_from_;
+  bool may_go_behind_;
+  bool at_offsets_ = false;
+  bool out_ = false;
+  bool given_up_ = false;
+};
+
+}  // namespace sniplist
