@@ -65,6 +65,43 @@ HostError host_error(int error, Doing doing, bool refusing_links = false) {
   }
 }
 
+// One read; an interrupted one is made again unless a stop request interrupted it, so that the
+// stop is seen.
+template <typename ReadSome>
+HostResult<std::size_t> read_once(ReadSome read_some) {
+  while (true) {
+    const ssize_t got = read_some();
+    if (got >= 0) {
+      return {static_cast<std::size_t>(got), HostError::None};
+    }
+    if (errno != EINTR || g_stop_signal != 0) {
+      return {0, host_error(errno, Doing::Other)};
+    }
+  }
+}
+
+// All of `bytes`, put with `put_some(from, count, stored so far)` and continued after a partial
+// or interrupted write; the count stored, with the error that ended it short.
+template <typename PutSome>
+HostResult<std::size_t> write_all(std::span<const char> bytes, PutSome put_some) {
+  std::size_t stored = 0;
+  while (stored < bytes.size()) {
+    const ssize_t put = put_some(bytes.data() + stored, bytes.size() - stored, stored);
+    if (put > 0) {
+      stored += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0) {
+      return {stored, host_error(errno, Doing::Writing)};
+    }
+    break;  // the kernel takes nothing more
+  }
+  return {stored, HostError::None};
+}
+
 EntryInfo entry_info(const struct stat& st) {
   EntryInfo info;
   if (S_ISREG(st.st_mode)) {
@@ -248,71 +285,29 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override {
-    while (true) {
-      const ssize_t got = ::read(handle, into.data(), into.size());
-      if (got >= 0) {
-        return {static_cast<std::size_t>(got), HostError::None};
-      }
-      // Interrupted by a stop request: give up the read, so that the stop is seen.
-      if (errno != EINTR || g_stop_signal != 0) {
-        return {0, host_error(errno, Doing::Other)};
-      }
-    }
+    return read_once([&] { return ::read(handle, into.data(), into.size()); });
   }
 
   HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override {
     forget(handle);
-    std::size_t stored = 0;
-    while (stored < bytes.size()) {
-      const ssize_t put = ::write(handle, bytes.data() + stored, bytes.size() - stored);
-      if (put > 0) {
-        stored += static_cast<std::size_t>(put);
-        continue;
-      }
-      if (put < 0 && errno == EINTR) {
-        continue;
-      }
-      if (put < 0) {
-        return {stored, host_error(errno, Doing::Writing)};
-      }
-      break;  // the kernel takes nothing more
-    }
-    return {stored, HostError::None};
+    return write_all(bytes, [handle](const char* from, std::size_t count, std::size_t) {
+      return ::write(handle, from, count);
+    });
   }
 
   HostResult<std::size_t> read_at(HostHandle handle, std::span<char> into,
                                   std::uint64_t offset) override {
-    while (true) {
-      const ssize_t got = ::pread(handle, into.data(), into.size(), static_cast<off_t>(offset));
-      if (got >= 0) {
-        return {static_cast<std::size_t>(got), HostError::None};
-      }
-      if (errno != EINTR || g_stop_signal != 0) {
-        return {0, host_error(errno, Doing::Other)};
-      }
-    }
+    return read_once(
+        [&] { return ::pread(handle, into.data(), into.size(), static_cast<off_t>(offset)); });
   }
 
   HostResult<std::size_t> write_at(HostHandle handle, std::span<const char> bytes,
                                    std::uint64_t offset) override {
     forget(handle);
-    std::size_t stored = 0;
-    while (stored < bytes.size()) {
-      const ssize_t put = ::pwrite(handle, bytes.data() + stored, bytes.size() - stored,
-                                   static_cast<off_t>(offset + stored));
-      if (put > 0) {
-        stored += static_cast<std::size_t>(put);
-        continue;
-      }
-      if (put < 0 && errno == EINTR) {
-        continue;
-      }
-      if (put < 0) {
-        return {stored, host_error(errno, Doing::Writing)};
-      }
-      break;
-    }
-    return {stored, HostError::None};
+    return write_all(bytes,
+                     [handle, offset](const char* from, std::size_t count, std::size_t stored) {
+                       return ::pwrite(handle, from, count, static_cast<off_t>(offset + stored));
+                     });
   }
 
   HostResult<std::uint64_t> size(HostHandle handle) override {
