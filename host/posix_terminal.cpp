@@ -110,6 +110,43 @@ class TerminalEnvironment {
   iconv_t converter_ = no_converter();
 };
 
+// Every byte to `fd`, however it takes them: a partial write is continued, and a descriptor
+// that is not ready (EAGAIN, also when another program left O_NONBLOCK on it) is waited for.
+// Only a write refused for good (EPIPE, EBADF, a full device) is dropped. Once a stop is
+// requested the wait is bounded, so an output nobody reads cannot hold the run; a descriptor
+// that `may_block` then gets only what it takes at once.
+void write_waiting(int fd, std::string_view bytes, bool may_block) {
+  int stop_waited_ms = 0;
+  while (!bytes.empty()) {
+    if (may_block && g_stop_signal != 0) {
+      pollfd out{fd, POLLOUT, 0};
+      if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) {
+        return;
+      }
+    }
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    const bool interrupted = written < 0 && errno == EINTR;
+    const bool not_ready = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (!interrupted && !not_ready) {
+      return;  // refused for good: dropped, the run goes on
+    }
+    if (g_stop_signal != 0) {
+      if (stop_waited_ms >= kStopBudgetMs) {
+        return;  // the run is ending by a signal and nobody takes the bytes
+      }
+      stop_waited_ms += kWaitSliceMs;
+    }
+    if (not_ready || g_stop_signal != 0) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, kWaitSliceMs);
+    }
+  }
+}
+
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal() {
@@ -129,31 +166,10 @@ class PosixTerminal final : public Terminal {
   bool is_terminal() const override { return ::isatty(STDOUT_FILENO) == 1; }
 
   // Standard error may be non-blocking too (shared with such a terminal or pipe): a full one
-  // is waited for as standard output is, and only as long once a stop is requested.
+  // is waited for as standard output is, and only as long once a stop is requested. Nowhere to
+  // say it: the exit status still tells.
   void write_error(std::string_view line) override {
-    int stop_waited_ms = 0;
-    while (!line.empty()) {
-      const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-      if (written > 0) {
-        line.remove_prefix(static_cast<std::size_t>(written));
-        continue;
-      }
-      const bool interrupted = written < 0 && errno == EINTR;
-      const bool not_ready = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-      if (!interrupted && !not_ready) {
-        return;  // Nowhere to say it: the exit status still tells.
-      }
-      if (g_stop_signal != 0) {
-        if (stop_waited_ms >= kStopBudgetMs) {
-          return;
-        }
-        stop_waited_ms += kWaitSliceMs;
-      }
-      if (not_ready) {
-        pollfd err{STDERR_FILENO, POLLOUT, 0};
-        ::poll(&err, 1, kWaitSliceMs);
-      }
-    }
+    write_waiting(STDERR_FILENO, line, /*may_block=*/false);
   }
 
   int write_answer(std::string_view bytes) override {
@@ -185,44 +201,13 @@ class PosixTerminal final : public Terminal {
     return TerminalSize{window.ws_col, window.ws_row};
   }
 
-  // Every byte goes out, however the terminal takes them: a partial write is continued, and a
-  // terminal that is not ready (EAGAIN, also when another program left O_NONBLOCK on it) is
-  // waited for. Only a write refused for good (EPIPE, EBADF, a full device) is dropped. Once a
-  // stop is requested the wait is bounded, so a terminal nobody reads cannot hold the run.
+  // Every byte goes out, however the terminal takes them (see write_waiting).
   void write(std::string_view bytes) override {
     const int fd = own_.valid() ? own_.get() : STDOUT_FILENO;
     // Without a description of our own (a socket, say) a write may block for as long as
     // nobody reads: once a stop is requested only what the descriptor takes at once goes.
     const bool may_block = !own_.valid() && (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
-    int stop_waited_ms = 0;
-    while (!bytes.empty()) {
-      if (may_block && g_stop_signal != 0) {
-        pollfd out{fd, POLLOUT, 0};
-        if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) {
-          return;
-        }
-      }
-      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-      if (written > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        continue;
-      }
-      const bool interrupted = written < 0 && errno == EINTR;
-      const bool not_ready = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-      if (!interrupted && !not_ready) {
-        return;  // refused for good: dropped, the run goes on
-      }
-      if (g_stop_signal != 0) {
-        if (stop_waited_ms >= kStopBudgetMs) {
-          return;  // the run is ending by a signal and nobody takes the bytes
-        }
-        stop_waited_ms += kWaitSliceMs;
-      }
-      if (not_ready || g_stop_signal != 0) {
-        pollfd out{fd, POLLOUT, 0};
-        ::poll(&out, 1, kWaitSliceMs);
-      }
-    }
+    write_waiting(fd, bytes, may_block);
   }
 
  private:
