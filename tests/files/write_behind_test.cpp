@@ -64,6 +64,8 @@ class ThrowingWrite final : public ForwardingFileSystem {
   std::atomic<int> writes_{0};
 };
 
+constexpr int kLines = 60000;
+
 class WriteBehindTest : public ::testing::Test {
  protected:
   static std::string read_file(const fs::path& path) {
@@ -79,11 +81,31 @@ class WriteBehindTest : public ::testing::Test {
     return bytes;
   }
 
+  // Writes kLines numbered lines to AREA1.TXT through `files` and closes it. The failure
+  // raised, if any: at the close, the first step that is not another line to the file, but as
+  // the failure of the line that handed the bytes over, whose source line goes to
+  // `handing_line`. The channel is given up either way.
+  static std::optional<Failure> write_and_close(FileSystem& files, int& handing_line) {
+    std::optional<Failure> failure;
+    FileChannels channels(files);
+    channels.open("AREA1.TXT", 2, OpenMode::Write);
+    try {
+      for (int i = 0; i < kLines; ++i) {
+        // clang-format off
+        handing_line = __LINE__; channels.write_line(2, "entry " + std::to_string(i) + std::string(60, '.'));
+        // clang-format on
+      }
+      channels.close(2);
+    } catch (const Failure& raised) {
+      failure = raised;
+    }
+    EXPECT_FALSE(channels.is_open(2));
+    return failure;
+  }
+
   TempDir dir_;
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
 };
-
-constexpr int kLines = 60000;
 
 TEST_F(WriteBehindTest, BigFileIsWrittenAsAtOnce) {
   FileChannels channels(*files_);
@@ -112,25 +134,8 @@ TEST_F(WriteBehindTest, BigFileIsWrittenAsAtOnce) {
 
 TEST_F(WriteBehindTest, FailedWriteFailsTheStepThatHandedItOver) {
   FullAfter full(*files_, 3);
-  std::optional<Failure> failure;
   int handing_line = 0;
-  {
-    FileChannels channels(full);
-    channels.open("AREA1.TXT", 2, OpenMode::Write);
-    try {
-      for (int i = 0; i < kLines; ++i) {
-        // clang-format off
-        handing_line = __LINE__; channels.write_line(2, "entry " + std::to_string(i) + std::string(60, '.'));
-        // clang-format on
-      }
-      // Raised here, at the first step that is not another line to the file, but as the
-      // failure of the line that handed the bytes over.
-      channels.close(2);
-    } catch (const Failure& raised) {
-      failure = raised;
-    }
-    EXPECT_FALSE(channels.is_open(2));
-  }
+  const std::optional<Failure> failure = write_and_close(full, handing_line);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure_text(failure->number()), "Disk full");
   EXPECT_EQ(failure->line(), handing_line);
@@ -147,23 +152,8 @@ TEST_F(WriteBehindTest, FailedWriteFailsTheStepThatHandedItOver) {
 // over fails with "Out of memory", and nothing is written after them.
 TEST_F(WriteBehindTest, ExceptionOnTheWritingThreadFailsTheStepThatHandedItOver) {
   ThrowingWrite throwing(*files_, 2);
-  std::optional<Failure> failure;
   int handing_line = 0;
-  {
-    FileChannels channels(throwing);
-    channels.open("AREA1.TXT", 2, OpenMode::Write);
-    try {
-      for (int i = 0; i < kLines; ++i) {
-        // clang-format off
-        handing_line = __LINE__; channels.write_line(2, "entry " + std::to_string(i) + std::string(60, '.'));
-        // clang-format on
-      }
-      channels.close(2);
-    } catch (const Failure& raised) {
-      failure = raised;
-    }
-    EXPECT_FALSE(channels.is_open(2));
-  }
+  const std::optional<Failure> failure = write_and_close(throwing, handing_line);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure_text(failure->number()), "Out of memory");
   EXPECT_EQ(failure->line(), handing_line);
