@@ -22,6 +22,9 @@ Commands (each exits 1 and explains the first differences when the check fails):
   write-areas LISTING OUTDIR           writes the reference's area files into OUTDIR
   status LISTING                       prints the exit status a run over LISTING must end with
   listing OUT [--crlf|--cr|--lf] LINE...   writes LINE... with the given line ends into OUT
+  shown BYTES ENCODING OUT             plays the bytes a terminal received (in its character
+                                       set ENCODING) onto an 80x25 picture; writes its rows,
+                                       in that set, into OUT
 
 Tokens: banner, usage, header, accepted ("Done!"), refusal, cannot-find NAME, area-start, area TITLE,
 completion NAME, report TEXT, prompt-wait, prompt-end, listing FILE NAME (the reference's scene
@@ -628,6 +631,47 @@ def cmd_write_areas(args):
     return 0
 
 
+def cmd_shown(args):
+    """What a terminal of 80x25 shows after the bytes, whatever frames they were cut into: the
+    renderer draws only the cells that changed, so the bytes alone need not hold a row whole."""
+    data = pathlib.Path(args[0]).read_bytes().decode(args[1])
+    rows, columns = 25, 80
+    cells = [[" "] * columns for _ in range(rows)]
+    row = column = 0
+    at = 0
+    while at < len(data):
+        c = data[at]
+        if c == "\x1b":
+            m = CSI.match(data, at)
+            if not m:
+                print(f"an escape sequence the check does not know at {at}", file=sys.stderr)
+                return 1
+            at = m.end()
+            params, final = m.group(1), m.group(2)
+            if final == "H":
+                numbers = [int(n) if n else 1 for n in params.split(";")] if params else [1, 1]
+                row, column = numbers[0] - 1, (numbers[1] if len(numbers) > 1 else 1) - 1
+            elif final == "J" and params == "2":
+                cells = [[" "] * columns for _ in range(rows)]
+            elif final not in "mlh":
+                print(f"an escape sequence the check does not know: {m.group(0)!r}", file=sys.stderr)
+                return 1
+            continue
+        at += 1
+        if c == "\r":
+            column = 0
+        elif c == "\n":
+            if row == rows - 1:
+                cells = cells[1:] + [[" "] * columns]
+            else:
+                row += 1
+        elif column < columns:
+            cells[row][column] = c
+            column += 1
+    pathlib.Path(args[2]).write_bytes("\n".join("".join(r) for r in cells).encode(args[1]) + b"\n")
+    return 0
+
+
 def cmd_status(args):
     print(Outcome(pathlib.Path(args[0]).read_bytes()).status())
     return 0
@@ -646,7 +690,7 @@ def cmd_listing(args):
 def main(argv):
     commands = {"stream": cmd_stream, "screen": cmd_screen, "areas": cmd_areas,
                 "areas-prefix": cmd_areas_prefix, "write-areas": cmd_write_areas, "listing": cmd_listing,
-                "status": cmd_status}
+                "status": cmd_status, "shown": cmd_shown}
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2

@@ -54,13 +54,26 @@ s = open(sys.argv[2], "rb").read()
 sys.exit(0 if eval(sys.argv[3]) else 1)' "$E2E_DIR/pane.bytes" "$E2E_DIR/stream.plain" "$2"
 }
 
+# picture_check LABEL ENCODING PYTHON: PYTHON, given as `p` the rows the pane shows at the end
+# (played from its bytes, in the character set ENCODING), is true. The renderer skips the cells
+# a frame leaves as they were, so how a row's bytes are cut depends on the frames the run made.
+picture_check() {
+  if ! screen_py shown "$E2E_DIR/pane.bytes" "$2" "$E2E_DIR/pane.picture"; then
+    fail "$1: the pane's bytes do not play"
+    return
+  fi
+  check "$1" "$E2E_PYTHON" -S -c 'import sys
+p = open(sys.argv[1], "rb").read()
+sys.exit(0 if eval(sys.argv[2]) else 1)' "$E2E_DIR/pane.picture" "$3"
+}
+
 # --- NO_COLOR: the picture without colours; SGR 0 and the cursor sequences stay.
 run_in_pane NO_COLOR=1
 expect_status "NO_COLOR" 1
 bytes_check "NO_COLOR: no colour sequence" \
   'not [m for m in __import__("re").findall(rb"\x1b\[[0-9;]*m", b) if m != b"\x1b[0m"]'
 bytes_check "NO_COLOR: cursor moves and hide/show" 'b"\x1b[10;1H" in b and b"\x1b[?25l" in b and b"\x1b[?25h" in b'
-bytes_check "NO_COLOR: the glyphs" '"Café ░█ ╔═╗".encode() in b and "─".encode() * 80 in b'
+picture_check "NO_COLOR: the glyphs" utf-8 '"Café ░█ ╔═╗".encode() in p and "─".encode() * 80 in p'
 run_in_pane NO_COLOR=
 bytes_check "NO_COLOR empty: colours" '__import__("re").search(rb"\x1b\[[0-9;]*9[1-7]m", b)'
 
@@ -97,14 +110,14 @@ check "TERM unset: the stream's text on screen" tmux_wait_text "Filtering Header
 # --- A character set without the box lines. The C locale's is ASCII: stand-ins only.
 run_in_pane LC_ALL=C
 expect_status "LC_ALL=C" 1
-bytes_check "LC_ALL=C: stand-ins" 'b"Caf? ## +=+" in b and b"-" * 80 in b'
+picture_check "LC_ALL=C: stand-ins" ascii 'b"Caf? ## +=+" in p and b"-" * 80 in p'
 bytes_check "LC_ALL=C: ASCII only" 'max(b) < 0x80'
 # Latin-1, when a locale for it can be made here: its own e acute, stand-ins for the rest.
 if command -v localedef >/dev/null && localedef -i en_US -f ISO-8859-1 "$E2E_DIR/en_US.ISO-8859-1" \
   >/dev/null 2>&1; then
   run_in_pane LOCPATH="$E2E_DIR" LC_ALL=en_US.ISO-8859-1
   expect_status "ISO-8859-1" 1
-  bytes_check "ISO-8859-1: its glyphs and stand-ins" 'b"Caf\xe9 ## +=+" in b and b"-" * 80 in b'
+  picture_check "ISO-8859-1: its glyphs and stand-ins" latin-1 'b"Caf\xe9 ## +=+" in p and b"-" * 80 in p'
   bytes_check "ISO-8859-1: no UTF-8" 'b"\xe2" not in b'
 else
   echo "no ISO-8859-1 locale can be made here (localedef, locales): checked in the unit tests"
