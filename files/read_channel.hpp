@@ -17,17 +17,29 @@ namespace sniplist {
 
 // Makes room without zeroing it first (every byte of a buffer is written by a read before it is
 // looked at, and the scratch file is opened and read once per area), on a cache line of its own.
+// The line is found inside an ordinary allocation rather than asked of an aligned one: the
+// allocator carves an aligned request out of a larger free block and leaves the rest in pieces,
+// and one such buffer per area left the heap growing by more than a kilobyte an area.
 template <typename T>
 struct ReadBufferAllocator {
   using value_type = T;
-  static constexpr std::align_val_t kAlignment{64};
+  static constexpr std::size_t kAlignment = 64;
   ReadBufferAllocator() = default;
   template <typename U>
   explicit ReadBufferAllocator(const ReadBufferAllocator<U>&) noexcept {}
   T* allocate(std::size_t count) {
-    return static_cast<T*>(::operator new(count * sizeof(T), kAlignment));
+    auto* raw = static_cast<unsigned char*>(::operator new(count * sizeof(T) + kAlignment));
+    // At least one byte in front of the line start, which says how far the allocation began
+    // before it.
+    const std::size_t lead = kAlignment - reinterpret_cast<std::uintptr_t>(raw) % kAlignment;
+    unsigned char* at = raw + lead;
+    at[-1] = static_cast<unsigned char>(lead);
+    return reinterpret_cast<T*>(at);
   }
-  void deallocate(T* at, std::size_t) noexcept { ::operator delete(at, kAlignment); }
+  void deallocate(T* at, std::size_t) noexcept {
+    auto* start = reinterpret_cast<unsigned char*>(at);
+    ::operator delete(start - start[-1]);
+  }
   template <typename U>
   void construct(U* at) noexcept {
     ::new (static_cast<void*>(at)) U;

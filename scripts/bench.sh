@@ -6,7 +6,7 @@
 #   - display mode in a pseudo-terminal (under `script`) against stream mode;
 #   - 100 MiB listings with a 0x00 in every entry line, or an LF inside them, against a clean one;
 #   - 100,000 small areas against 10,000, per area;
-#   - peak resident memory for a 10 MiB and a 1 GiB listing;
+#   - peak resident memory for a 10 MiB and a 1 GiB listing, and per area for 100,000 areas;
 #   - the Google benchmarks of the line reader against memchr (when built).
 #   - stream mode with no helper thread to be had (prlimit --nproc=1; as root, as nobody).
 # The commands alternate over several rounds and the medians are compared. Every sniplist run
@@ -306,6 +306,8 @@ for ((round = 0; round < rounds; round++)); do
   done < <(rotate "$round" clean nul lf huge)
   peak_memory small
   peak_memory big
+  peak_memory many
+  peak_memory huge
 done
 
 google_json=""
@@ -431,6 +433,16 @@ verdict = "" if smoke else ("met" if flat and bounded else "MISSED")
 print("Peak resident memory (largest of the rounds)")
 print(f"  {small}: {small_kib} KiB, {big}: {big_kib} KiB"
       f"  target <= 16384 KiB and within 1024 KiB  {verdict}")
+# What the run keeps per area is its index of the directory and the names it has written: a few
+# hundred bytes each. More than that is memory lost on the way.
+many_kib, huge_kib = peak("memory-many"), peak("memory-huge")
+areas = int(huge.replace(",", "")) - int(many.replace(",", ""))
+per_area = (huge_kib - many_kib) * 1024 / areas
+met = per_area <= 512
+checks.append(met)
+verdict = "" if smoke else ("met" if met else "MISSED")
+print(f"  {many} areas: {many_kib} KiB, {huge} areas: {huge_kib} KiB, {per_area:.0f} bytes per area"
+      f"  target <= 512  {verdict}")
 
 if google:
     with open(google) as f:
