@@ -1,6 +1,8 @@
 #include "console/text_console.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -18,6 +20,29 @@ constexpr std::string_view kBell = "\x07";
 constexpr std::string_view kLineEnd = "\r\n";
 // Stream bytes held back for the next write at most; more are written at once.
 constexpr std::size_t kStreamHeld = 64 * 1024;
+
+// Whether `text` holds a byte that moves the stream column other than by one: TAB, LF, VT, FF
+// or CR (0x09-0x0D). Eight bytes at a time: in each byte of a word, the high bit of
+// (141 - low7) says low7 <= 13, that of (low7 + 119) says low7 >= 9, and that of ~x that the
+// byte is below 0x80; neither sum carries or borrows out of its byte.
+bool holds_column_controls(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + at, 8);
+    const std::uint64_t low = x & kLow7;
+    if (((kOnes * (0x7F + 14) - low) & ~x & (low + kOnes * (0x7F - 8)) & kHigh) != 0) {
+      return true;
+    }
+  }
+  for (; at < text.size(); ++at) {
+    if (static_cast<unsigned char>(text[at]) - 0x09U <= 0x0D - 0x09U) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -143,30 +168,37 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
     stream_buffer_ += kLineEnd;
     stream_column_ = 1;
   }
-  // Copy runs of plain bytes in one piece; only CR and LF are rewritten.
+  // Copy runs of plain bytes in one piece; only CR and LF are rewritten. The column is counted
+  // in a local: a member would be stored again after every byte read through a char pointer.
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < item.size(); ++i) {
+  int column = stream_column_;
+  // Most items hold none of them, and need no walk.
+  const bool any_control = holds_column_controls(item);
+  const std::size_t walked = any_control ? item.size() : 0;
+  if (!any_control) column += static_cast<int>(item.size());
+  for (std::size_t i = 0; i < walked; ++i) {
     const auto c = static_cast<unsigned char>(item[i]);
+    if (c - 0x09U > 0x0D - 0x09U) {
+      ++column;  // nearly every byte: none of TAB, LF, VT, FF, CR
+      continue;
+    }
     switch (c) {
       case 0x0A:
       case 0x0D:
         stream_buffer_.append(item.substr(run_start, i - run_start));
         stream_buffer_ += kLineEnd;
         run_start = i + 1;
-        stream_column_ = 1;
-        break;
-      case 0x0B:
-      case 0x0C:
-        stream_column_ = 1;
+        column = 1;
         break;
       case 0x09:
-        stream_column_ = (stream_column_ + 8) / 8 * 8 + 1;
+        column = (column + 8) / 8 * 8 + 1;
         break;
-      default:
-        ++stream_column_;
+      default:  // VT, FF
+        column = 1;
         break;
     }
   }
+  stream_column_ = column;
   if (clock_ == nullptr && run_start == 0 && !break_first && line_end == LineEnd::No &&
       !glyph_stream_) {
     // Nothing to rewrite and nothing held back: no copy.

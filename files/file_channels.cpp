@@ -97,6 +97,16 @@ std::string_view FileChannels::as_typed(std::string_view name, NameOwner owner) 
              : name;
 }
 
+const FullName& FileChannels::full_name(std::string_view name, NameOwner owner, NameUse use) {
+  const std::string_view typed = as_typed(name, owner);
+  if (!last_name_ || last_name_->use != use || last_name_->typed != typed) {
+    // The rules may throw: nothing is kept then.
+    FullName full = apply_name_rules(typed, use, files_);
+    last_name_ = LastName{std::string(typed), use, std::move(full)};
+  }
+  return last_name_->full;
+}
+
 template <typename Body>
 decltype(auto) FileChannels::step(CallSite site, int more_lines_to, Body&& body) {
   if (more_lines_to == 0 || more_lines_to != behind_channel_) {
@@ -187,7 +197,8 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (keeps && take_kept(channel, name, mode)) {
     return;
   }
-  const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Open, files_);
+  // Valid until the next full_name, which nothing below asks.
+  const FullName& full = full_name(name, owner, NameUse::Open);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
     // Anything else (nothing there, a link, a directory, a refusal) takes the lookup below,
@@ -581,7 +592,7 @@ void FileChannels::remove_own(std::string_view name, CallSite site) {
 void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
   HostMatches matches;
   try {
-    const FullName full = apply_name_rules(as_typed(name, owner), NameUse::Delete, files_);
+    const FullName full = full_name(name, owner, NameUse::Delete);
     matches = find_matches(full, files_, &index_, owner);
     if (matches.error == HostError::None && matches.paths.empty() && if_none == IfNone::Fails) {
       // About to fail on what the index says: the directories are looked at again first.
@@ -646,8 +657,7 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
 std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner owner) {
   HostPath host;
   try {
-    host = find_on_host(apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_,
-                        &index_, owner);
+    host = find_on_host(full_name(name, owner, NameUse::Open), files_, &index_, owner);
   } catch (const Failure&) {
     return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
   }
@@ -669,8 +679,8 @@ bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site)
 
 bool FileChannels::finds_no_entry(std::string_view name, NameOwner owner, CallSite site) {
   return step_on(name, site, [&] {
-    const HostPath host = find_on_host(
-        apply_name_rules(as_typed(name, owner), NameUse::Open, files_), files_, &index_, owner);
+    const HostPath host =
+        find_on_host(full_name(name, owner, NameUse::Open), files_, &index_, owner);
     if (host.error != HostError::None) {
       throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
     }

@@ -153,6 +153,9 @@ class FileChannels {
 
   // The bytes a user's name is looked up by: as typed when it is the name typed (name_typed_as).
   std::string_view as_typed(std::string_view name, NameOwner owner) const;
+  // The name rules applied to what `name` is looked up by. An area's name is asked about and
+  // then opened, so the last answer is kept (the rules depend on nothing else that changes).
+  const FullName& full_name(std::string_view name, NameOwner owner, NameUse use);
 
   FileSystem& files_;
   DirectoryIndex index_;
@@ -160,6 +163,12 @@ class FileChannels {
   std::vector<Kept> kept_;
   std::string typed_name_;
   std::string typed_name_upper_;
+  struct LastName {
+    std::string typed;
+    NameUse use = NameUse::Open;
+    FullName full;
+  };
+  std::optional<LastName> last_name_;
   std::unordered_set<std::string> written_own_;  // shown names
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.

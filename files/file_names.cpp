@@ -351,14 +351,14 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
   }
 
   std::vector<std::string_view> parts = split(absolute ? rest.substr(1) : rest);
-  const std::vector<std::string_view> typed_parts =
-      split(absolute ? typed_rest.substr(1) : typed_rest);
   if (parts.size() == 1 && parts.front().empty()) {
     parts.clear();  // "C:" or "\" alone: the directory itself
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
-    const std::string_view typed = typed_parts[i];
+    // Upper-casing keeps every length, so the typed part stands where the part does.
+    const std::string_view typed =
+        typed_rest.substr(static_cast<std::size_t>(part.data() - rest.data()), part.size());
     const bool last = i + 1 == parts.size();
     if (part.empty()) {
       refuse(NameRule::EmptyPart, name, {});  // "A\\B" or a trailing separator

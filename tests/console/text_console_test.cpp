@@ -335,6 +335,39 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// A control byte is found wherever it stands in an item, in the words scanned whole as in the
+// bytes after them; the bytes next to the controls' range, and those with the high bit set, move
+// the column by one.
+TEST(StreamColumnTest, ControlAnywhereInAnItem) {
+  for (const int byte : {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x89, 0x8D}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string item(20, 'x');
+      item[at] = static_cast<char>(byte);
+      int column = 1;
+      for (const char c : item) {
+        switch (static_cast<unsigned char>(c)) {
+          case 0x09:
+            column = (column + 8) / 8 * 8 + 1;
+            break;
+          case 0x0A:
+          case 0x0B:
+          case 0x0C:
+          case 0x0D:
+            column = 1;
+            break;
+          default:
+            ++column;
+            break;
+        }
+      }
+      FakeTerminal terminal(false);
+      TextConsole console(terminal);
+      console.print(item);
+      EXPECT_EQ(console.stream_column(), column) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 struct StreamFitCase {
   const char* name;
   int before;  // bytes printed first, as one item
