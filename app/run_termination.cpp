@@ -62,7 +62,7 @@ void RunTermination::stop(FileChannels& channels, TextConsole& console, int sign
   }
   // The scratch file holds nothing of the user's; one this run did not write stays, as after a
   // failure.
-  if (channels.has_written_own(kScratchName)) {
+  if (channels.has_written_kept()) {
     try {
       channels.remove_own(kScratchName);
     } catch (const Failure&) {

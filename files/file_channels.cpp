@@ -232,14 +232,10 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle));
   if (keeps) {
     mark_kept(channel);
+    if (mode == OpenMode::Write) {
+      wrote_kept_ = true;
+    }
   }
-  if (mode == OpenMode::Write && owner == NameOwner::Program) {
-    written_own_.insert(shown_name(name));
-  }
-}
-
-bool FileChannels::has_written_own(std::string_view name) const {
-  return written_own_.contains(shown_name(name));
 }
 
 void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "failure/failure.hpp"
@@ -76,8 +75,9 @@ class FileChannels {
   // open in each mode and then kept open between its uses until it is deleted or every channel
   // is closed: written and read from its first byte, cut only when it held more.
   void keep_open_between_uses(std::string_view name);
-  // Whether the run has opened the program's own file of that name for writing.
-  bool has_written_own(std::string_view name) const;
+  // Whether the run has opened the file kept open between uses (keep_open_between_uses) for
+  // writing: a run that ends by a signal removes what it wrote there.
+  bool has_written_kept() const { return wrote_kept_; }
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
@@ -169,7 +169,7 @@ class FileChannels {
     FullName full;
   };
   std::optional<LastName> last_name_;
-  std::unordered_set<std::string> written_own_;  // shown names
+  bool wrote_kept_ = false;
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
