@@ -154,7 +154,23 @@ std::string number_text(float value) {
     return out;
   }
 
-  const Rounded r = round_magnitude(std::fabs(value));
+  const float magnitude = std::fabs(value);
+  if (magnitude < 1e7f && magnitude == std::floor(magnitude)) {
+    // A whole number of up to seven digits, as every count is: its digits as they stand,
+    // which is what the expansion below gives for it too.
+    auto whole = static_cast<std::uint32_t>(magnitude);
+    std::array<char, 8> digits{};
+    std::size_t at = digits.size();
+    do {
+      digits[--at] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    out.append(digits.data() + at, digits.size() - at);
+    out += ' ';
+    return out;
+  }
+
+  const Rounded r = round_magnitude(magnitude);
   const std::string_view d = digits_of(r);
   const int n = r.count;
   const int e = r.exponent;
@@ -167,10 +183,10 @@ std::string number_text(float value) {
     const int x = e + n - 1;
     out += 'E';
     out += x < 0 ? '-' : '+';
-    const int magnitude = std::abs(x);
-    if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
-    out += static_cast<char>('0' + magnitude / 10 % 10);
-    out += static_cast<char>('0' + magnitude % 10);
+    const int power = std::abs(x);
+    if (power >= 100) out += static_cast<char>('0' + power / 100);
+    out += static_cast<char>('0' + power / 10 % 10);
+    out += static_cast<char>('0' + power % 10);
   } else {
     const int p = e + n;  // digits before the point
     if (p <= 0) {
