@@ -293,17 +293,19 @@ std::string dos_component(std::string_view component) {
   std::string name = upper_ascii(component);
   const std::size_t dot = name.find('.');
   if (dot == std::string::npos) {
-    if (name.size() <= kBaseLength) {
-      return name;
+    if (name.size() > kBaseLength) {
+      name.resize(std::min(name.size(), kBaseLength + kExtensionLength));
+      name.insert(kBaseLength, 1, '.');
     }
-    return name.substr(0, kBaseLength) + "." + name.substr(kBaseLength, kExtensionLength);
+    return name;
   }
-  std::string extension = name.substr(dot + 1, kExtensionLength);
-  if (extension.empty() && dot > 0) {
+  if (dot + 1 == name.size() && dot > 0) {
     // "LIST." is "LIST", and a long "LONGLISTING." is "LONGLISTING", so LONGLIST.ING too.
-    return dos_component(name.substr(0, dot));
+    return dos_component(std::string_view(name).substr(0, dot));
   }
-  return name.substr(0, dot) + "." + extension;
+  // The extension's first three characters, in place.
+  name.resize(std::min(name.size(), dot + 1 + kExtensionLength));
+  return name;
 }
 
 FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files) {
@@ -336,7 +338,9 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
       throw Failure(FailureNumber::DeviceUnavailable);
     }
     // The host's own directory names are taken as they stand, whatever bytes they hold.
-    full.components = current_components(*current);
+    const std::vector<NameComponent>& here = current_components(*current);
+    full.components.reserve(here.size() + 1);
+    full.components.assign(here.begin(), here.end());
   }
 
   // Everything from here on judges the name as given, never the host's current directory.

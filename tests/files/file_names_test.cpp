@@ -164,6 +164,11 @@ TEST(FileNames, DosComponentOfHostEntries) {
       {"12345678", "12345678"},
       {"Ärger.txt", "ÄRGER.TXT"},
       {".bashrc", ".BAS"},
+      {"list.", "LIST"},
+      {"longlisting.", "LONGLIST.ING"},
+      {"abcdefghijklmn", "ABCDEFGH.IJK"},
+      {"a.b", "A.B"},
+      {".", "."},
   };
   for (const auto& [entry, expected] : cases) {
     SCOPED_TRACE(entry);
