@@ -173,29 +173,29 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
   std::size_t run_start = 0;
   int column = stream_column_;
   // Most items hold none of them, and need no walk.
-  const bool any_control = holds_column_controls(item);
-  const std::size_t walked = any_control ? item.size() : 0;
-  if (!any_control) column += static_cast<int>(item.size());
-  for (std::size_t i = 0; i < walked; ++i) {
-    const auto c = static_cast<unsigned char>(item[i]);
-    if (c - 0x09U > 0x0D - 0x09U) {
-      ++column;  // nearly every byte: none of TAB, LF, VT, FF, CR
-      continue;
-    }
-    switch (c) {
-      case 0x0A:
-      case 0x0D:
-        stream_buffer_.append(item.substr(run_start, i - run_start));
-        stream_buffer_ += kLineEnd;
-        run_start = i + 1;
-        column = 1;
-        break;
-      case 0x09:
-        column = (column + 8) / 8 * 8 + 1;
-        break;
-      default:  // VT, FF
-        column = 1;
-        break;
+  if (!holds_column_controls(item)) {
+    column += static_cast<int>(item.size());
+  } else {
+    for (std::size_t i = 0; i < item.size(); ++i) {
+      switch (static_cast<unsigned char>(item[i])) {
+        case 0x0A:
+        case 0x0D:
+          stream_buffer_.append(item.substr(run_start, i - run_start));
+          stream_buffer_ += kLineEnd;
+          run_start = i + 1;
+          column = 1;
+          break;
+        case 0x0B:
+        case 0x0C:
+          column = 1;
+          break;
+        case 0x09:
+          column = (column + 8) / 8 * 8 + 1;
+          break;
+        default:
+          ++column;
+          break;
+      }
     }
   }
   stream_column_ = column;
