@@ -22,6 +22,9 @@ namespace {
 constexpr std::size_t kEndMarkWindow = 128;
 constexpr char kEndMark = '\x1A';
 
+// The most bytes of the kept file that are held to be read back without reading the file.
+constexpr std::size_t kKnownBytesLimit = 256;
+
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
 std::string shown_name(std::string_view name) { return upper_ascii(name); }
@@ -61,6 +64,9 @@ struct FileChannels::Channel {
   // The file kept open between uses: read and written at offsets from its first byte, never
   // behind the pass, and given back instead of closed.
   bool kept = false;
+  // Writing the kept file: every byte written through this channel, while they are few.
+  std::string written;
+  bool written_known = true;
 };
 
 struct FileChannels::Kept {
@@ -146,7 +152,11 @@ bool FileChannels::take_kept(int channel, std::string_view name, OpenMode mode) 
   open->kept = true;
   open->handle = std::move(kept->handle);
   if (mode == OpenMode::Read) {
-    open->reader.emplace(files_, open->handle.get(), 0);
+    if (kept_bytes_known_) {
+      open->reader.emplace(files_, open->handle.get(), kept_bytes_);
+    } else {
+      open->reader.emplace(files_, open->handle.get(), 0);
+    }
   } else {
     open->writer.emplace(files_, open->handle, kept->size, false, behind_);
     open->writer->write_at_offsets();
@@ -179,6 +189,7 @@ void FileChannels::keep(Channel& open, std::uint64_t size) {
 }
 
 HostError FileChannels::close_kept() {
+  kept_bytes_known_ = false;
   HostError first = HostError::None;
   for (Kept& kept : kept_) {
     const HostError closed = files_.close(kept.handle.release());
@@ -194,6 +205,9 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   check_free(channel);
   const bool keeps = owner == NameOwner::Program && mode != OpenMode::Append &&
                      !kept_name_.empty() && name == kept_name_;
+  if (keeps && mode == OpenMode::Write) {
+    kept_bytes_known_ = false;  // written anew from here on
+  }
   if (keeps && take_kept(channel, name, mode)) {
     return;
   }
@@ -416,6 +430,17 @@ void FileChannels::write_here(int channel, std::string_view text, bool end_line,
       w.write_lines(text, site);
     }
   });
+  if (open.kept && open.written_known) {
+    open.written_known = open.written.size() + text.size() + 2 <= kKnownBytesLimit;
+    if (open.written_known) {
+      open.written.append(text);
+      if (end_line) {
+        open.written.append("\r\n");
+      }
+    } else {
+      open.written.clear();
+    }
+  }
 }
 
 template <typename Write>
@@ -511,6 +536,11 @@ void FileChannels::close_here(int channel) {
   if (open.kept) {
     if (open.writer) {
       through_writer(channel, open, [](ChannelWriter& writer) { writer.cut_to_written(); });
+    }
+    if (open.writer) {
+      // Flushed and cut to what was written: the file holds these bytes and no others.
+      kept_bytes_known_ = open.written_known;
+      kept_bytes_ = std::move(open.written);
     }
     keep(open, open.writer ? open.writer->written() : 0);
     release(channel);

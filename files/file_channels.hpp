@@ -170,6 +170,11 @@ class FileChannels {
   };
   std::optional<LastName> last_name_;
   bool wrote_kept_ = false;
+  // What the file kept open between uses holds, as the run itself wrote it from its first
+  // byte: known from the close of such a write until the file is next opened for writing,
+  // closed or deleted. Reading it back then needs no read of the file.
+  std::string kept_bytes_;
+  bool kept_bytes_known_ = false;
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;

@@ -28,6 +28,9 @@ ReadChannel::ReadChannel(FileSystem& files, HostHandle handle) : files_(files), 
 ReadChannel::ReadChannel(FileSystem& files, HostHandle handle, std::uint64_t offset)
     : files_(files), handle_(handle), positioned_(true), offset_(offset) {}
 
+ReadChannel::ReadChannel(FileSystem& files, HostHandle handle, std::string known)
+    : files_(files), handle_(handle), known_(std::move(known)), positioned_(true) {}
+
 ReadChannel::~ReadChannel() = default;
 
 ReadChannel::ReadChannel(ReadChannel&& other) noexcept
@@ -35,6 +38,7 @@ ReadChannel::ReadChannel(ReadChannel&& other) noexcept
       files_(other.files_),
       handle_(other.handle_),
       buffer_(std::move(other.buffer_)),
+      known_(std::move(other.known_)),
       data_(other.data_),
       ahead_(std::move(other.ahead_)),
       in_block_(other.in_block_),
@@ -45,7 +49,7 @@ ReadChannel::ReadChannel(ReadChannel&& other) noexcept
       positioned_(other.positioned_),
       offset_(other.offset_) {
   if (!in_block_) {
-    data_ = buffer_.data();
+    data_ = known_ ? known_->data() : buffer_.data();
   }
 }
 
@@ -54,6 +58,18 @@ bool ReadChannel::fill() {
   // keeps the run from stopping.
   check_stop_request();
   if (physical_end_) {
+    return false;
+  }
+  if (known_) {
+    // Given whole by the first fill; the next finds the end.
+    if (offset_ == 0 && !known_->empty()) {
+      data_ = known_->data();
+      begin_ = 0;
+      end_ = known_->size();
+      offset_ = end_;
+      return true;
+    }
+    physical_end_ = true;
     return false;
   }
   if (ahead_) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,6 +64,9 @@ class ReadChannel {
   // Reads the file from `offset` on without moving its position (a file kept open between
   // uses is read from its first byte each time, with no seek); never read ahead.
   ReadChannel(FileSystem& files, HostHandle handle, std::uint64_t offset);
+  // Gives `known` as the bytes of the file from its first byte, without asking the file: the
+  // run wrote them itself (a file kept open between uses, read back after each write).
+  ReadChannel(FileSystem& files, HostHandle handle, std::string known);
   ~ReadChannel();
   ReadChannel(ReadChannel&&) noexcept;
   ReadChannel& operator=(ReadChannel&&) = delete;
@@ -84,6 +89,8 @@ class ReadChannel {
   FileSystem& files_;
   HostHandle handle_;
   std::vector<char, ReadBufferAllocator<char>> buffer_;
+  // The bytes given instead of the file's (the third constructor); the first fill() gives them.
+  std::optional<std::string> known_;
   // Where buffered() starts counting: the buffer, or a block of the read-ahead.
   const char* data_ = nullptr;
   std::unique_ptr<ReadAhead> ahead_;

@@ -788,6 +788,44 @@ TEST_F(FileChannelsTest, FileKeptBetweenUsesIsWrittenAndReadFromItsFirstByte) {
   EXPECT_EQ(failure_opening("TEMP.$$$", 3, OpenMode::Write), "Path/File access error");
 }
 
+// What the run wrote to the kept file itself is what reading it back gives, without a read of
+// the file; the file is read again only where the run cannot know what it holds: at the first
+// use, after a write too long to keep, and after the file was closed.
+TEST_F(FileChannelsTest, KeptFileIsReadBackFromWhatTheRunWroteThere) {
+  channels_.keep_open_between_uses("TEMP.$$$");
+  const auto use = [&](const std::string& text) {
+    channels_.open("TEMP.$$$", 3, OpenMode::Write);
+    channels_.write_line(3, text);
+    channels_.close(3);
+    channels_.open("TEMP.$$$", 3, OpenMode::Read);
+    ReadChannel& reader = channels_.reader(3);
+    std::string bytes;
+    while (reader.fill()) {
+      bytes += reader.buffered();
+      reader.consume(reader.buffered().size());
+    }
+    channels_.close(3);
+    return bytes;
+  };
+  ASSERT_EQ(use(" 1 "), " 1 \r\n");
+  // From here on a read of the file would fail.
+  files_.fail(FakeFileSystem::Call::Read, "/run/TEMP.$$$", HostError::Io);
+  for (const std::string& text : {std::string(" 22 "), std::string(" 4 "), std::string(200, '7')}) {
+    SCOPED_TRACE(text.size());
+    EXPECT_EQ(use(text), text + "\r\n");
+    EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), text + "\r\n");
+  }
+  const std::string unknown = "Device I/O error";
+  EXPECT_EQ(failure_of([&] { use(std::string(300, '8')); }), unknown);
+  channels_.close_all();
+  files_.fail(FakeFileSystem::Call::Read, "/run/TEMP.$$$", HostError::None);
+  EXPECT_EQ(use(std::string(300, '8')), std::string(300, '8') + "\r\n");
+  EXPECT_EQ(use(" 5 "), " 5 \r\n");
+  channels_.close_all();
+  files_.fail(FakeFileSystem::Call::Read, "/run/TEMP.$$$", HostError::Io);
+  EXPECT_EQ(failure_of([&] { use(" 6 "); }), unknown);
+}
+
 TEST_F(FileChannelsTest, FailedWriteToTheKeptFileGivesItUp) {
   channels_.keep_open_between_uses("TEMP.$$$");
   channels_.open("TEMP.$$$", 3, OpenMode::Write);
