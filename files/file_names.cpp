@@ -92,7 +92,14 @@ bool wildcard_matches(std::string_view pattern, std::string_view name) {
 }
 
 std::string join(const std::string& directory, const std::string& entry) {
-  return (directory == "/" ? std::string() : directory) + "/" + entry;
+  std::string path;
+  path.reserve(directory.size() + 1 + entry.size());
+  if (directory != "/") {
+    path = directory;
+  }
+  path += '/';
+  path += entry;
+  return path;
 }
 
 // join, in place.
@@ -242,6 +249,16 @@ Match match_entry(const std::string& directory, const NameComponent& component, 
 HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& files,
                           DirectoryIndex* index) {
   std::string path = "/";
+  // Room for the whole path when every directory is known as it stands, as in the current one.
+  std::size_t known = 0;
+  for (std::size_t i = 0; i < count && name.components[i].exact; ++i) {
+    known += 1 + name.components[i].text.size();
+  }
+  // And for the component after them, which the caller usually puts there next.
+  if (count < name.components.size()) {
+    known += 1 + std::max(name.components[count].text.size(), kBaseLength + 1 + kExtensionLength);
+  }
+  path.reserve(known);
   for (std::size_t i = 0; i < count; ++i) {
     const NameComponent& component = name.components[i];
     if (component.exact) {
@@ -412,12 +429,14 @@ HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* i
   }
   const NameComponent& last = name.components.back();
   if (last.exact) {
-    std::string path = join(directory.path, last.text);
+    std::string path = std::move(directory.path);
+    append_component(path, last.text);
     const HostResult<EntryInfo> info = files.stat(path);
     return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
   }
   Match match = match_entry(directory.path, last, files, index, owner);
-  std::string path = join(directory.path, match.entry);
+  std::string path = std::move(directory.path);
+  append_component(path, match.entry);
   if (match.error != HostError::None) {
     return {std::move(path), false, match.error, {}};
   }
