@@ -56,7 +56,10 @@ TextConsole::TextConsole(Terminal& terminal, FrameClock* clock)
 
 TextConsole::~TextConsole() { stop_pacing(); }
 
-TextConsole::StepLock::StepLock(TextConsole& console) : lock_(console.mutex_) {
+TextConsole::StepLock::StepLock(TextConsole& console) : lock_(console.mutex_, std::defer_lock) {
+  // Only a picture has a pacer to share the console with: stream mode never starts one.
+  if (!console.display_) return;
+  lock_.lock();
   // The pacer may be writing to a terminal that takes its bytes slowly; a stop request is
   // seen meanwhile, and stops the run at this step.
   while (console.writing_) {
@@ -163,9 +166,13 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
   const bool break_first =
       !item.empty() && stream_column_ > 1 &&
       static_cast<int>(item.size()) > ScreenModel::kColumns + 1 - stream_column_;
+  // With a clock the bytes go straight to those held back, unless they are shown as glyphs.
+  const bool held_directly = clock_ != nullptr && !glyph_stream_;
+  std::string& out = held_directly ? stream_held_ : stream_buffer_;
+  const std::size_t held_before = stream_held_.size();
   stream_buffer_.clear();
   if (break_first) {
-    stream_buffer_ += kLineEnd;
+    out += kLineEnd;
     stream_column_ = 1;
   }
   // Copy runs of plain bytes in one piece; only CR and LF are rewritten. The column is counted
@@ -180,8 +187,8 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
       switch (static_cast<unsigned char>(item[i])) {
         case 0x0A:
         case 0x0D:
-          stream_buffer_.append(item.substr(run_start, i - run_start));
-          stream_buffer_ += kLineEnd;
+          out.append(item.substr(run_start, i - run_start));
+          out += kLineEnd;
           run_start = i + 1;
           column = 1;
           break;
@@ -205,9 +212,9 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
     if (!item.empty()) terminal_.write(item);
     return;
   }
-  stream_buffer_.append(item.substr(run_start));
+  out.append(item.substr(run_start));
   if (line_end == LineEnd::Yes) {
-    stream_buffer_ += kLineEnd;
+    out += kLineEnd;
     stream_column_ = 1;
   }
   if (glyph_stream_) stream_buffer_ = stream_glyphs_.shown(stream_buffer_);
@@ -217,8 +224,8 @@ void TextConsole::stream_item(std::string_view item, LineEnd line_end) {
   }
   // Paced like frames: a run of thousands of areas writes a few bytes per screen step, and a
   // write each would cost more than the areas themselves.
-  if (stream_buffer_.empty()) return;
-  stream_held_ += stream_buffer_;
+  if (!held_directly) stream_held_ += stream_buffer_;
+  if (stream_held_.size() == held_before) return;
   if (stream_held_.size() >= kStreamHeld) {
     draw(0);
     return;
