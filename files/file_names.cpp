@@ -246,23 +246,49 @@ Match match_entry(const std::string& directory, const NameComponent& component, 
 
 // Walks the first `count` components, each of which must be a directory. A failed stat on the
 // way gives its error with the path walked so far.
+// The path of the first `count` components, which are taken as they stand (the current
+// directory's). Every open of a split walks the same ones, so the last answer is kept.
+const std::string& known_directories(const FullName& name, std::size_t count) {
+  struct Known {
+    std::vector<std::string> parts;
+    std::string path = "/";
+  };
+  thread_local Known known;
+  const auto same = [&](const std::string& part, const NameComponent& component) {
+    return part == component.text;
+  };
+  if (known.parts.size() != count ||
+      !std::equal(known.parts.begin(), known.parts.end(), name.components.begin(), same)) {
+    // Made apart and then moved in, so that a failure on the way leaves no half answer.
+    Known fresh;
+    for (std::size_t i = 0; i < count; ++i) {
+      fresh.parts.push_back(name.components[i].text);
+      append_component(fresh.path, name.components[i].text);
+    }
+    known = std::move(fresh);
+  }
+  return known.path;
+}
+
 HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& files,
                           DirectoryIndex* index) {
-  std::string path = "/";
-  // Room for the whole path when every directory is known as it stands, as in the current one.
-  std::size_t known = 0;
-  for (std::size_t i = 0; i < count && name.components[i].exact; ++i) {
-    known += 1 + name.components[i].text.size();
+  // The current directory exists: its own components need no question on every open.
+  std::size_t exact = 0;
+  while (exact < count && name.components[exact].exact) {
+    ++exact;
   }
-  // And for the component after them, which the caller usually puts there next.
+  const std::string& known = known_directories(name, exact);
+  // Room for the component after them too, which the caller usually puts there next.
+  std::size_t room = known.size();
   if (count < name.components.size()) {
-    known += 1 + std::max(name.components[count].text.size(), kBaseLength + 1 + kExtensionLength);
+    room += 1 + std::max(name.components[count].text.size(), kBaseLength + 1 + kExtensionLength);
   }
-  path.reserve(known);
-  for (std::size_t i = 0; i < count; ++i) {
+  std::string path;
+  path.reserve(room);
+  path = known;
+  for (std::size_t i = exact; i < count; ++i) {
     const NameComponent& component = name.components[i];
     if (component.exact) {
-      // Part of the current directory, which exists: no need to ask again on every open.
       append_component(path, component.text);
       continue;
     }
