@@ -78,7 +78,7 @@ bool ReadChannel::fill() {
   if (begin_ == end_) {
     begin_ = end_ = 0;
   }
-  // A small file (the scratch file is read once per area) is read with a small buffer; the
+  // A small file (the scratch file at its first use) is read with a small buffer; the
   // first read that fills it shows a large file, which is then read in whole blocks.
   const std::size_t block = small_ ? kFirstBlockSize : kBlockSize;
   if (buffer_.size() - end_ < block) {

@@ -18,7 +18,7 @@
 namespace sniplist {
 
 // Makes room without zeroing it first (every byte of a buffer is written by a read before it is
-// looked at, and the scratch file is opened and read once per area), on a cache line of its own.
+// looked at, and a run may read thousands of small files), on a cache line of its own.
 // The line is found inside an ordinary allocation rather than asked of an aligned one: the
 // allocator carves an aligned request out of a larger free block and leaves the rest in pieces,
 // and one such buffer per area left the heap growing by more than a kilobyte an area.

@@ -21,7 +21,8 @@ std::string first_text_field(std::string_view bytes);
 class AreaNaming {
  public:
   explicit AreaNaming(FileChannels& channels) : channels_(channels) {
-    // Written and read back once per area: tested at its first use, then kept open.
+    // Written and read back once per area: tested at its first use, then kept open, and read
+    // back from what was written there.
     channels_.keep_open_between_uses(kScratchName);
   }
 
