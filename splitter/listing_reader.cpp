@@ -222,7 +222,10 @@ std::string_view ListingReader::take_cleaned_lines() {
     const char* next_line = nullptr;
     bool after_lf = false;  // the last byte taken is an LF stored in this line
     for (;;) {
-      const char* const hit = find_special(at, end);
+      // Bytes the rules act on often come together (a NUL before the line end, a run of NULs,
+      // CR LF): the byte after one is looked at before a scan is started.
+      const char* const hit =
+          at != end && scan_internal::is_special(*at) ? at : find_special(at, end);
       const auto count = static_cast<std::size_t>(hit - at);
       if (static_cast<std::size_t>(out - start) + count + 1 > kMaxLineLength) {
         break;  // too long, or nearly: read_line decides
