@@ -13,6 +13,11 @@ constexpr int kFullRowColumn = ScreenModel::kColumns + 1;
 constexpr std::ptrdiff_t kWindowCells = std::ptrdiff_t{kWindowRows} * ScreenModel::kColumns;
 constexpr std::ptrdiff_t kRowCells = ScreenModel::kColumns;
 
+// The bytes that act on the cursor or the screen instead of being shown: the cases of print.
+bool acts(unsigned char c) {
+  return c == 0x07 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+}
+
 std::size_t index(int row, int column) {
   return static_cast<std::size_t>(row - 1) * ScreenModel::kColumns +
          static_cast<std::size_t>(column - 1);
@@ -44,8 +49,13 @@ int ScreenModel::print(std::string_view item) {
   if (item.empty()) return 0;
   if (static_cast<int>(item.size()) > kFullRowColumn - column_ && column_ > 1) line_end();
   int bells = 0;
-  for (const char byte : item) {
-    const auto c = static_cast<unsigned char>(byte);
+  for (std::size_t i = 0; i < item.size();) {
+    const auto c = static_cast<unsigned char>(item[i]);
+    if (!acts(c)) {
+      i = show_run(item, i);
+      continue;
+    }
+    ++i;
     switch (c) {
       case 0x07:
         ++bells;
@@ -93,8 +103,7 @@ int ScreenModel::print(std::string_view item) {
         if (row_ < kWindowRows) ++row_;
         break;
       default:
-        put(c);
-        break;
+        break;  // every other byte is shown (show_run)
     }
   }
   return bells;
@@ -108,6 +117,24 @@ void ScreenModel::line_end() {
     ++row_;
   }
   column_ = 1;
+}
+
+std::size_t ScreenModel::show_run(std::string_view item, std::size_t from) {
+  std::size_t end = from + 1;
+  while (end < item.size() && !acts(static_cast<unsigned char>(item[end]))) ++end;
+  while (from < end) {
+    if (column_ == kFullRowColumn) line_end();
+    const std::size_t take =
+        std::min(static_cast<std::size_t>(kFullRowColumn - column_), end - from);
+    Cell* const cells = &at(row_, column_);
+    for (std::size_t k = 0; k < take; ++k) {
+      cells[k] = Cell{static_cast<unsigned char>(item[from + k]), attribute_};
+    }
+    changed_.set(static_cast<std::size_t>(row_ - 1));
+    column_ += static_cast<int>(take);
+    from += take;
+  }
+  return end;
 }
 
 void ScreenModel::put(unsigned char character) {

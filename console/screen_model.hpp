@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class ScreenModel {
 
  private:
   void put(unsigned char character);
+  // Shows the bytes from `from` up to the next one that acts (or the end), a row's rest at a
+  // time, as put would one by one; returns where they end.
+  std::size_t show_run(std::string_view item, std::size_t from);
   void scroll();
   Cell& at(int row, int column);
 

@@ -200,6 +200,40 @@ TEST(ScreenModelTest, OtherLowBytesAreGlyphs) {
   EXPECT_EQ(model.column(), 6);
 }
 
+// A long item is written a row's rest at a time; every cell, its colour, the position and the
+// changed rows must be what the same bytes give one at a time (a one-byte item from column 1 on
+// meets the fit rule only on a full row, where it wraps as the item's own byte would). From row
+// 1, from row 23 (the window scrolls under it) and from row 25 (which never scrolls itself).
+TEST(ScreenModelTest, LongItemLandsAsItsBytesOneByOne) {
+  std::string item;
+  for (int i = 0; i < 250; ++i) {
+    item += static_cast<char>(i % 3 == 0 ? 'a' + i % 26 : i % 7 == 0 ? 0xB0 + i % 16 : 0x01);
+  }
+  item[100] = '\t';  // a byte that acts, in the middle of the runs
+  item[160] = '\x08';
+  for (const int row : {1, 23, 25}) {
+    SCOPED_TRACE(row);
+    ScreenModel whole;
+    ScreenModel bytes;
+    for (ScreenModel* model : {&whole, &bytes}) {
+      label_rows(*model);
+      model->move_to_row(row);
+      model->set_foreground(14);
+      model->take_changes();
+    }
+    whole.print(item);
+    for (const char byte : item) bytes.print(std::string(1, byte));
+    for (int r = 1; r <= ScreenModel::kRows; ++r) {
+      for (int column = 1; column <= ScreenModel::kColumns; ++column) {
+        ASSERT_EQ(whole.cell(r, column), bytes.cell(r, column)) << r << "," << column;
+      }
+    }
+    EXPECT_EQ(whole.row(), bytes.row());
+    EXPECT_EQ(whole.column(), bytes.column());
+    EXPECT_EQ(whole.changed_rows(), bytes.changed_rows());
+  }
+}
+
 // The fit rule counts every byte of an item, a moving byte too: alone on a full row it first
 // ends the line.
 TEST(ScreenModelTest, ControlItemOnFullRowEndsLineFirst) {
