@@ -144,8 +144,8 @@ std::string_view digits_of(const Rounded& r) {
 }  // namespace
 
 std::string number_text(float value) {
+  // A count fits the string's own room; the longest forms below do not.
   std::string out;
-  out.reserve(16);
   out += std::signbit(value) && value != 0.0f ? '-' : ' ';
   if (std::isnan(value) || std::isinf(value)) {
     // No count the program keeps can get here; show something readable rather than digits.
@@ -170,6 +170,7 @@ std::string number_text(float value) {
     return out;
   }
 
+  out.reserve(16);
   const Rounded r = round_magnitude(magnitude);
   const std::string_view d = digits_of(r);
   const int n = r.count;
