@@ -536,8 +536,6 @@ void FileChannels::close_here(int channel) {
   if (open.kept) {
     if (open.writer) {
       through_writer(channel, open, [](ChannelWriter& writer) { writer.cut_to_written(); });
-    }
-    if (open.writer) {
       // Flushed and cut to what was written: the file holds these bytes and no others.
       kept_bytes_known_ = open.written_known;
       kept_bytes_ = std::move(open.written);

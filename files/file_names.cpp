@@ -244,8 +244,6 @@ Match match_entry(const std::string& directory, const NameComponent& component, 
   return {component.text, false, true, HostError::None, info};
 }
 
-// Walks the first `count` components, each of which must be a directory. A failed stat on the
-// way gives its error with the path walked so far.
 // The path of the first `count` components, which are taken as they stand (the current
 // directory's). Every open of a split walks the same ones, so the last answer is kept.
 const std::string& known_directories(const FullName& name, std::size_t count) {
@@ -270,6 +268,8 @@ const std::string& known_directories(const FullName& name, std::size_t count) {
   return known.path;
 }
 
+// Walks the first `count` components, each of which must be a directory. A failed stat on the
+// way gives its error with the path walked so far.
 HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& files,
                           DirectoryIndex* index) {
   // The current directory exists: its own components need no question on every open.
