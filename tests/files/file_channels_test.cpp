@@ -29,6 +29,23 @@ class FileChannelsTest : public ::testing::Test {
     return failure_of([&] { channels_.open(name, channel, mode, owner); });
   }
 
+  // One use of the scratch file as the naming step makes it: `text` written as a line on
+  // channel 3, then everything read back.
+  std::string write_and_read_back(const std::string& text) {
+    channels_.open("TEMP.$$$", 3, OpenMode::Write);
+    channels_.write_line(3, text);
+    channels_.close(3);
+    channels_.open("TEMP.$$$", 3, OpenMode::Read);
+    ReadChannel& reader = channels_.reader(3);
+    std::string bytes;
+    while (reader.fill()) {
+      bytes += reader.buffered();
+      reader.consume(reader.buffered().size());
+    }
+    channels_.close(3);
+    return bytes;
+  }
+
   FakeFileSystem files_;
   FileChannels channels_{files_};
 };
@@ -749,25 +766,11 @@ TEST(OwnFileReadTest, OtherwiseTheLookupAnswers) {
 TEST_F(FileChannelsTest, FileKeptBetweenUsesIsWrittenAndReadFromItsFirstByte) {
   files_.add_file("/run/TEMP.$$$", "left by an earlier run\r\n");
   channels_.keep_open_between_uses("TEMP.$$$");
-  const auto use = [&](const std::string& text) {
-    channels_.open("TEMP.$$$", 3, OpenMode::Write);
-    channels_.write_line(3, text);
-    channels_.close(3);
-    channels_.open("TEMP.$$$", 3, OpenMode::Read);
-    ReadChannel& reader = channels_.reader(3);
-    std::string bytes;
-    while (reader.fill()) {
-      bytes += reader.buffered();
-      reader.consume(reader.buffered().size());
-    }
-    channels_.close(3);
-    return bytes;
-  };
-  ASSERT_EQ(use(" 1 "), " 1 \r\n");
+  ASSERT_EQ(write_and_read_back(" 1 "), " 1 \r\n");
   const std::size_t after_first = files_.log().size();
   for (const std::string text : {" 22 ", " 333 ", " 4 "}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(use(text), text + "\r\n");
+    EXPECT_EQ(write_and_read_back(text), text + "\r\n");
     EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), text + "\r\n");
   }
   const std::vector<std::string> log = files_.log();
@@ -781,7 +784,7 @@ TEST_F(FileChannelsTest, FileKeptBetweenUsesIsWrittenAndReadFromItsFirstByte) {
   EXPECT_EQ(files_.open_handles(), 0);
 
   // Closing every channel closes the kept file too; the next use starts again with the tests.
-  EXPECT_EQ(use(" 5 "), " 5 \r\n");
+  EXPECT_EQ(write_and_read_back(" 5 "), " 5 \r\n");
   channels_.close_all();
   EXPECT_EQ(files_.open_handles(), 0);
   files_.add_file("/run/TEMP.$$$", "read-only\r\n", false);
@@ -793,37 +796,23 @@ TEST_F(FileChannelsTest, FileKeptBetweenUsesIsWrittenAndReadFromItsFirstByte) {
 // use, after a write too long to keep, and after the file was closed.
 TEST_F(FileChannelsTest, KeptFileIsReadBackFromWhatTheRunWroteThere) {
   channels_.keep_open_between_uses("TEMP.$$$");
-  const auto use = [&](const std::string& text) {
-    channels_.open("TEMP.$$$", 3, OpenMode::Write);
-    channels_.write_line(3, text);
-    channels_.close(3);
-    channels_.open("TEMP.$$$", 3, OpenMode::Read);
-    ReadChannel& reader = channels_.reader(3);
-    std::string bytes;
-    while (reader.fill()) {
-      bytes += reader.buffered();
-      reader.consume(reader.buffered().size());
-    }
-    channels_.close(3);
-    return bytes;
-  };
-  ASSERT_EQ(use(" 1 "), " 1 \r\n");
+  ASSERT_EQ(write_and_read_back(" 1 "), " 1 \r\n");
   // From here on a read of the file would fail.
   files_.fail(FakeFileSystem::Call::Read, "/run/TEMP.$$$", HostError::Io);
   for (const std::string& text : {std::string(" 22 "), std::string(" 4 "), std::string(200, '7')}) {
     SCOPED_TRACE(text.size());
-    EXPECT_EQ(use(text), text + "\r\n");
+    EXPECT_EQ(write_and_read_back(text), text + "\r\n");
     EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), text + "\r\n");
   }
   const std::string unknown = "Device I/O error";
-  EXPECT_EQ(failure_of([&] { use(std::string(300, '8')); }), unknown);
+  EXPECT_EQ(failure_of([&] { write_and_read_back(std::string(300, '8')); }), unknown);
   channels_.close_all();
   files_.fail(FakeFileSystem::Call::Read, "/run/TEMP.$$$", HostError::None);
-  EXPECT_EQ(use(std::string(300, '8')), std::string(300, '8') + "\r\n");
-  EXPECT_EQ(use(" 5 "), " 5 \r\n");
+  EXPECT_EQ(write_and_read_back(std::string(300, '8')), std::string(300, '8') + "\r\n");
+  EXPECT_EQ(write_and_read_back(" 5 "), " 5 \r\n");
   channels_.close_all();
   files_.fail(FakeFileSystem::Call::Read, "/run/TEMP.$$$", HostError::Io);
-  EXPECT_EQ(failure_of([&] { use(" 6 "); }), unknown);
+  EXPECT_EQ(failure_of([&] { write_and_read_back(" 6 "); }), unknown);
 }
 
 TEST_F(FileChannelsTest, FailedWriteToTheKeptFileGivesItUp) {
