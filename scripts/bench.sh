@@ -433,8 +433,8 @@ verdict = "" if smoke else ("met" if flat and bounded else "MISSED")
 print("Peak resident memory (largest of the rounds)")
 print(f"  {small}: {small_kib} KiB, {big}: {big_kib} KiB"
       f"  target <= 16384 KiB and within 1024 KiB  {verdict}")
-# What the run keeps per area is its index of the directory and the names it has written: a few
-# hundred bytes each. More than that is memory lost on the way.
+# What the run keeps per area is its entry in the index of the directory: a few hundred bytes at
+# most. More than that is memory lost on the way.
 many_kib, huge_kib = peak("memory-many"), peak("memory-huge")
 areas = int(huge.replace(",", "")) - int(many.replace(",", ""))
 per_area = (huge_kib - many_kib) * 1024 / areas
