@@ -1,6 +1,6 @@
 #include "app/input_name.hpp"
 
-#include "files/file_names.hpp"
+#include "files/name_rules.hpp"
 
 namespace sniplist {
 

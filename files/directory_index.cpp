@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/file_names.hpp"
+#include "files/name_rules.hpp"
 
 namespace sniplist {
 
@@ -27,7 +27,7 @@ DirectoryIndex::Directory* DirectoryIndex::current(FileSystem& files,
   }
   Directory fresh;
   for (std::string& entry : listing.value) {
-    fresh.entries[dos_component(entry)].push_back(std::move(entry));
+    fresh.entries[eight_three_form(entry)].push_back(std::move(entry));
   }
   for (auto& [form, entries] : fresh.entries) {
     std::sort(entries.begin(), entries.end());
@@ -79,7 +79,7 @@ void DirectoryIndex::note_created(const std::string& directory, const std::strin
   if (known == directories_.end()) {
     return;
   }
-  std::vector<std::string>& entries = known->second.entries[dos_component(entry)];
+  std::vector<std::string>& entries = known->second.entries[eight_three_form(entry)];
   const auto at = std::lower_bound(entries.begin(), entries.end(), entry);
   if (at == entries.end() || *at != entry) {
     entries.insert(at, entry);
@@ -91,7 +91,7 @@ void DirectoryIndex::note_removed(const std::string& directory, const std::strin
   if (known == directories_.end()) {
     return;
   }
-  const auto form = known->second.entries.find(dos_component(entry));
+  const auto form = known->second.entries.find(eight_three_form(entry));
   if (form != known->second.entries.end()) {
     std::erase(form->second, entry);
     if (form->second.empty()) {

@@ -5,55 +5,10 @@
 #include <optional>
 
 #include "failure/failure.hpp"
+#include "files/name_rules.hpp"
 
 namespace sniplist {
 namespace {
-
-constexpr std::size_t kMaxNameLength = 129;
-constexpr std::size_t kBaseLength = 8;
-constexpr std::size_t kExtensionLength = 3;
-
-constexpr std::array<std::string_view, 9> kDevices{"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                                   "LPT1", "LPT2", "LPT3", "PIPE"};
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool is_refused_byte(unsigned char c) {
-  if (c < 0x20) {
-    return true;
-  }
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool has_wildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
-}
-
-std::vector<std::string_view> split(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || is_separator(text[i])) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
 
 // One part (base or extension) against its pattern, as the old directory search did it: "*"
 // takes the rest of the part, "?" one character or the end of the part.
@@ -110,23 +65,6 @@ void append_component(std::string& path, const std::string& entry) {
   path += entry;
 }
 
-// The current directory as name components, kept for as long as it stays the same path: every
-// open of a split asks, with the same answer.
-const std::vector<NameComponent>& current_components(const std::string& current) {
-  thread_local std::string known;
-  thread_local std::vector<NameComponent> components;
-  if (known != current || components.empty()) {
-    components.clear();
-    for (std::string_view part : split(current)) {
-      if (!part.empty()) {
-        components.push_back({std::string(part), true, {}});
-      }
-    }
-    known = current;
-  }
-  return components;
-}
-
 // The entry of `directory` that `component` names: the nearest to what was typed of those
 // that `owner` lets it find. Nothing when none matches; the component's own bytes when the
 // directory cannot be listed (a search-only directory).
@@ -140,7 +78,8 @@ struct Match {
 };
 
 bool finds(std::string_view entry, const std::string& component, NameOwner owner) {
-  return owner == NameOwner::Program ? spells(entry, component) : dos_component(entry) == component;
+  return owner == NameOwner::Program ? spells(entry, component)
+                                     : eight_three_form(entry) == component;
 }
 
 const std::string& typed_bytes(const NameComponent& component) {
@@ -312,137 +251,7 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
   return {std::move(path), true, HostError::None, {}};
 }
 
-// "Bad file name", with the rule the name broke for the diagnostic.
-[[noreturn]] void refuse(NameRule rule, std::string_view name, std::string_view part) {
-  throw Failure(FailureNumber::BadFileName)
-      .breaking(NameFault{rule, std::string(name), std::string(part)});
-}
-
 }  // namespace
-
-std::string FullName::text() const {
-  std::string out = "C:";
-  if (components.empty()) {
-    return out + "\\";
-  }
-  for (const NameComponent& component : components) {
-    out += '\\';
-    out += component.text;
-  }
-  return out;
-}
-
-std::string dos_component(std::string_view component) {
-  std::string name = upper_ascii(component);
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) {
-    if (name.size() > kBaseLength) {
-      name.resize(std::min(name.size(), kBaseLength + kExtensionLength));
-      name.insert(kBaseLength, 1, '.');
-    }
-    return name;
-  }
-  if (dot + 1 == name.size() && dot > 0) {
-    // "LIST." is "LIST", and a long "LONGLISTING." is "LONGLISTING", so LONGLIST.ING too.
-    return dos_component(std::string_view(name).substr(0, dot));
-  }
-  // The extension's first three characters, in place.
-  name.resize(std::min(name.size(), dot + 1 + kExtensionLength));
-  return name;
-}
-
-FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files) {
-  if (name.empty()) {
-    throw Failure(FailureNumber::BadFileNameOrNumber);
-  }
-  const std::string given = upper_ascii(name);
-
-  if (given.size() >= 5 && given[4] == ':' &&
-      std::find(kDevices.begin(), kDevices.end(), std::string_view(given).substr(0, 4)) !=
-          kDevices.end()) {
-    throw Failure(FailureNumber::DeviceUnavailable);
-  }
-
-  const bool has_drive = given.size() >= 2 && given[1] == ':' && given[0] >= 'A' && given[0] <= 'Z';
-  const char drive = has_drive ? given[0] : 'C';
-  const std::string_view rest = std::string_view(given).substr(has_drive ? 2 : 0);
-  // The same bytes before upper-casing, which keeps every length and separator.
-  const std::string_view typed_rest = name.substr(has_drive ? 2 : 0);
-  const bool absolute = !rest.empty() && is_separator(rest.front());
-
-  FullName full;
-  if (!absolute) {
-    // Only C: exists, so only its current directory can be found.
-    if (drive != 'C') {
-      throw Failure(FailureNumber::DeviceUnavailable);
-    }
-    std::optional<std::string> current = files.current_directory();
-    if (!current) {
-      throw Failure(FailureNumber::DeviceUnavailable);
-    }
-    // The host's own directory names are taken as they stand, whatever bytes they hold.
-    const std::vector<NameComponent>& here = current_components(*current);
-    full.components.reserve(here.size() + 1);
-    full.components.assign(here.begin(), here.end());
-  }
-
-  // Everything from here on judges the name as given, never the host's current directory.
-  if (given.size() > kMaxNameLength) {
-    refuse(NameRule::TooLong, name, {});
-  }
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    const auto c = static_cast<unsigned char>(given[i]);
-    if (is_refused_byte(c) || (c == ':' && !(has_drive && i == 1))) {
-      refuse(NameRule::RefusedByte, name, name.substr(i, 1));
-    }
-  }
-
-  std::vector<std::string_view> parts = split(absolute ? rest.substr(1) : rest);
-  if (parts.size() == 1 && parts.front().empty()) {
-    parts.clear();  // "C:" or "\" alone: the directory itself
-  }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string_view part = parts[i];
-    // Upper-casing keeps every length, so the typed part stands where the part does.
-    const std::string_view typed =
-        typed_rest.substr(static_cast<std::size_t>(part.data() - rest.data()), part.size());
-    const bool last = i + 1 == parts.size();
-    if (part.empty()) {
-      refuse(NameRule::EmptyPart, name, {});  // "A\\B" or a trailing separator
-    }
-    if (has_wildcard(part) && (use == NameUse::Open || !last)) {
-      refuse(NameRule::Wildcard, name, part.substr(part.find_first_of("*?"), 1));
-    }
-    if (part == ".") {
-      continue;
-    }
-    if (part == "..") {
-      if (full.components.empty()) {
-        refuse(NameRule::AboveRoot, name, {});
-      }
-      full.components.pop_back();
-      continue;
-    }
-    // "...", ".X", "..X", and a second dot anywhere in one component.
-    if (part.front() == '.') {
-      refuse(NameRule::LeadingDot, name, typed);
-    }
-    if (std::count(part.begin(), part.end(), '.') > 1) {
-      refuse(NameRule::SecondDot, name, typed);
-    }
-    full.components.push_back({dos_component(part), false, std::string(typed)});
-  }
-
-  // Another drive with a full path: nothing is there to find.
-  if (drive != 'C') {
-    throw Failure(FailureNumber::PathNotFound);
-  }
-  return full;
-}
-
-bool spells(std::string_view entry, std::string_view component) {
-  return entry.size() == component.size() && upper_ascii(entry) == component;
-}
 
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,
                       NameOwner owner) {
@@ -519,8 +328,9 @@ HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex
     HostResult<std::vector<std::string>> listing = files.list_directory(directory.path);
     listed = listing.ok();
     for (std::string& entry : listing.value) {
-      const bool match = has_wildcard(last.text) ? wildcard_matches(last.text, dos_component(entry))
-                                                 : finds(entry, last.text, owner);
+      const bool match = has_wildcard(last.text)
+                             ? wildcard_matches(last.text, eight_three_form(entry))
+                             : finds(entry, last.text, owner);
       if (match) {
         entries.push_back(std::move(entry));
       }

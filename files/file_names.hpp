@@ -1,5 +1,4 @@
-// The name rules every file name passes before it reaches the file system, and the
-// case-insensitive lookup that finds the host file a full name stands for.
+// The case-insensitive lookup that finds the host file a full name stands for.
 #pragma once
 
 #include <optional>
@@ -9,56 +8,10 @@
 
 #include "files/directory_index.hpp"
 #include "files/name_owner.hpp"
+#include "files/name_rules.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
-
-enum class NameUse {
-  Open,    // "*" and "?" are refused
-  Delete,  // "*" and "?" are wildcards in the last component
-};
-
-// One directory level of a full name. Components that come from the host's current directory
-// are taken as they stand; the others are upper-cased 8+3 names matched without regard to case.
-struct NameComponent {
-  std::string text;
-  bool exact = false;
-  // The part as it was typed, before upper-casing and the 8+3 step: among the entries that
-  // `text` finds, the lookup prefers the one the user spelled (empty: as `text`).
-  std::string typed;
-  bool operator==(const NameComponent&) const = default;
-};
-
-struct FullName {
-  std::vector<NameComponent> components;  // from the root down; the last one names the file
-  // "C:\HOME\U\FILES.LST" (current-directory components as they stand, "\" between).
-  std::string text() const;
-  bool operator==(const FullName&) const = default;
-};
-
-// Applies the rules in their order (to the name upper-cased; each component keeps its typed
-// bytes); throws Failure ("Bad file name", "Device unavailable",
-// "Bad file name or number" for an empty name, "Path not found" for a full path on a drive other
-// than C:). Asks `files` only for the current directory.
-FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files);
-
-// `text` with a-z upper-cased and every other byte as it stands: the name rules' upper-casing,
-// which a locale never changes.
-inline std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// The upper-casing (a-z only) and 8+3 step that both a given component and a host entry name
-// go through before they are compared.
-std::string dos_component(std::string_view component);
-
-// Whether a host entry spells the (upper-case) component in some letter case: area1.txt and
-// Area1.Txt spell AREA1.TXT; AREA1.TXT.bak does not, though its 8+3 form is AREA1.TXT.
-bool spells(std::string_view entry, std::string_view component);
 
 struct HostPath {
   std::string path;     // the host path; the last component is the match, or the name itself

@@ -15,7 +15,7 @@
 
 #include "failure/failure.hpp"
 #include "files/file_channels.hpp"
-#include "files/file_names.hpp"
+#include "files/name_rules.hpp"
 #include "host/file_system.hpp"
 
 namespace {

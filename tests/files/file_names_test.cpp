@@ -172,7 +172,7 @@ TEST(FileNames, DosComponentOfHostEntries) {
   };
   for (const auto& [entry, expected] : cases) {
     SCOPED_TRACE(entry);
-    EXPECT_EQ(dos_component(entry), expected);
+    EXPECT_EQ(eight_three_form(entry), expected);
   }
 }
 
