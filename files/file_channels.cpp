@@ -11,7 +11,7 @@
 
 #include "console/number_text.hpp"
 #include "failure/failure.hpp"
-#include "files/file_names.hpp"
+#include "files/host_lookup.hpp"
 #include "files/medium_failure.hpp"
 #include "host/path_text.hpp"
 
@@ -77,7 +77,7 @@ struct FileChannels::Kept {
   std::uint64_t size = 0;  // what the file holds (writing)
 };
 
-FileChannels::FileChannels(FileSystem& files) : files_(files), behind_(files) {}
+FileChannels::FileChannels(FileSystem& files) : files_(files), lookup_(files), behind_(files) {}
 
 FileChannels::~FileChannels() {
   for (int channel = 1; channel <= kChannels; ++channel) {
@@ -90,27 +90,6 @@ FileChannels::~FileChannels() {
       // Closing at the end of a run that already failed: nothing more can be reported.
     }
   }
-}
-
-void FileChannels::name_typed_as(std::string_view typed) {
-  typed_name_ = typed;
-  typed_name_upper_ = shown_name(typed);
-}
-
-std::string_view FileChannels::as_typed(std::string_view name, NameOwner owner) const {
-  return owner == NameOwner::User && !typed_name_.empty() && name == typed_name_upper_
-             ? std::string_view(typed_name_)
-             : name;
-}
-
-const FullName& FileChannels::full_name(std::string_view name, NameOwner owner, NameUse use) {
-  const std::string_view typed = as_typed(name, owner);
-  if (!last_name_ || last_name_->use != use || last_name_->typed != typed) {
-    // The rules may throw: nothing is kept then.
-    FullName full = apply_name_rules(typed, use, files_);
-    last_name_ = LastName{std::string(typed), use, std::move(full)};
-  }
-  return last_name_->full;
 }
 
 template <typename Body>
@@ -212,12 +191,12 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     return;
   }
   // Valid until the next full_name, which nothing below asks.
-  const FullName& full = full_name(name, owner, NameUse::Open);
+  const FullName& full = lookup_.full_name(name, owner, NameUse::Open);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
     // Anything else (nothing there, a link, a directory, a refusal) takes the lookup below,
     // and meets its answer there.
-    if (std::optional<std::string> path = own_bytes_path(full)) {
+    if (std::optional<std::string> path = HostLookup::own_bytes_path(full)) {
       const HostResult<HostHandle> opened = files_.open(*path, HostOpen::Read, HostLinks::Refuse);
       if (opened.ok()) {
         keep_open(channel, name, std::move(*path), mode, owner, UniqueHandle(files_, opened.value));
@@ -236,7 +215,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (handle.get() < 0) {
     // Another program made a file of that name since the directory was read: open what is
     // there now, as if it had been there all along.
-    index_.forget(parent_path(target.path));
+    lookup_.index().forget(parent_path(target.path));
     target = look_up(full, mode, owner);
     if (mode != OpenMode::Read) {
       refuse_change(target, owner, channel);
@@ -307,23 +286,12 @@ void FileChannels::check_free(int channel) const {
 }
 
 FileChannels::Target FileChannels::look_up(const FullName& full, OpenMode mode, NameOwner owner) {
-  HostPath host = find_on_host(full, files_, &index_, owner);
+  HostPath host = lookup_.find(full, owner);
   if (host.error != HostError::None) {
     throw host_failure(open_failure(mode, host.error), host.error);
   }
-  EntryInfo info = info_of(host, mode);
-  return Target{std::move(host.path), info};
-}
-
-EntryInfo FileChannels::info_of(const HostPath& host, OpenMode mode) {
-  if (host.info) {
-    return *host.info;
-  }
-  const HostResult<EntryInfo> info = files_.stat(host.path);
-  if (!info.ok()) {
-    throw host_failure(open_failure(mode, info.error), info.error);
-  }
-  return info.value;
+  EntryInfo info = lookup_.info_of(host, mode);
+  return Target{.path = std::move(host.path), .info = info};
 }
 
 void FileChannels::refuse_change(const Target& target, NameOwner owner, int channel) {
@@ -360,7 +328,7 @@ UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, Name
   }
   UniqueHandle handle(files_, opened.value);
   if (missing) {
-    index_.note_created(parent_path(target.path), std::string(base_name(target.path)));
+    lookup_.index().note_created(parent_path(target.path), std::string(base_name(target.path)));
   }
   return handle;
 }
@@ -614,23 +582,26 @@ void FileChannels::remove_own(std::string_view name, CallSite site) {
 }
 
 void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if_none) {
+  const RuledName& ruled = lookup_.ruled(name, owner, NameUse::Delete);
+  if (ruled.refusal && ruled.refusal->number() != FailureNumber::PathNotFound) {
+    throw *ruled.refusal;
+  }
   HostMatches matches;
-  try {
-    const FullName full = full_name(name, owner, NameUse::Delete);
-    matches = find_matches(full, files_, &index_, owner);
-    if (matches.error == HostError::None && matches.paths.empty() && if_none == IfNone::Fails) {
+  if (!ruled.refusal) {
+    matches = lookup_.find_matches(ruled.full, owner);
+    if (!matches.no_path && matches.error == HostError::None && matches.paths.empty() &&
+        if_none == IfNone::Fails) {
       // About to fail on what the index says: the directories are looked at again first.
-      index_.forget_all();
-      matches = find_matches(full, files_, &index_, owner);
+      lookup_.index().forget_all();
+      matches = lookup_.find_matches(ruled.full, owner);
     }
-  } catch (const Failure& failure) {
-    if (failure.number() != FailureNumber::PathNotFound) {
-      throw;
-    }
+  }
+  if (ruled.refusal || matches.no_path) {
+    // A drive with nothing on it, or a missing directory: it holds no match.
     if (if_none == IfNone::Accepted) {
       return;
     }
-    throw Failure(FailureNumber::FileNotFound);  // a missing directory holds no match
+    throw Failure(FailureNumber::FileNotFound);
   }
   if (matches.error != HostError::None) {
     throw host_failure(delete_failure(matches.error), matches.error);
@@ -674,53 +645,20 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
         !(error == HostError::NotFound && if_none == IfNone::Accepted)) {
       throw host_failure(delete_failure(error), error);
     }
-    index_.note_removed(parent_path(target.path), std::string(base_name(target.path)));
+    lookup_.index().note_removed(parent_path(target.path), std::string(base_name(target.path)));
   }
-}
-
-std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner owner) {
-  HostPath host;
-  try {
-    host = find_on_host(full_name(name, owner, NameUse::Open), files_, &index_, owner);
-  } catch (const Failure&) {
-    return std::nullopt;  // a name that breaks the rules, or a missing directory, names nothing
-  }
-  if (host.error != HostError::None) {
-    throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
-  }
-  if (!host.exists) {
-    return std::nullopt;
-  }
-  return info_of(host, OpenMode::Append);
 }
 
 bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {
-  return step_on(name, site, [&] {
-    const std::optional<EntryInfo> entry = entry_of(name, owner);
-    return entry && (entry->kind != EntryKind::Missing || entry->is_link);
-  });
+  return step_on(name, site, [&] { return lookup_.exists(name, owner); });
 }
 
 bool FileChannels::finds_no_entry(std::string_view name, NameOwner owner, CallSite site) {
-  return step_on(name, site, [&] {
-    const HostPath host =
-        find_on_host(full_name(name, owner, NameUse::Open), files_, &index_, owner);
-    if (host.error != HostError::None) {
-      throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
-    }
-    if (!host.exists) {
-      return true;
-    }
-    const EntryInfo info = info_of(host, OpenMode::Append);
-    return info.kind == EntryKind::Missing && !info.is_link;
-  });
+  return step_on(name, site, [&] { return lookup_.finds_no_entry(name, owner); });
 }
 
 bool FileChannels::is_dangling_link(std::string_view name, NameOwner owner, CallSite site) {
-  return step_on(name, site, [&] {
-    const std::optional<EntryInfo> entry = entry_of(name, owner);
-    return entry && entry->is_link && entry->kind == EntryKind::Missing;
-  });
+  return step_on(name, site, [&] { return lookup_.is_dangling_link(name, owner); });
 }
 
 }  // namespace sniplist

@@ -13,7 +13,7 @@
 
 #include "failure/failure.hpp"
 #include "files/channel_writer.hpp"
-#include "files/file_names.hpp"
+#include "files/host_lookup.hpp"
 #include "files/open_mode.hpp"
 #include "files/read_channel.hpp"
 #include "files/unique_handle.hpp"
@@ -81,15 +81,13 @@ class FileChannels {
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
-  void name_typed_as(std::string_view typed);
+  void name_typed_as(std::string_view typed) { lookup_.name_typed_as(typed); }
   // Waits for the writes made behind the pass; the failure of one that failed, raised nowhere
   // yet (it happened before whatever failed since, so it is the run's failure).
   std::optional<Failure> written_out();
 
  private:
   struct Channel;
-  // What the name finds on the host; nothing when it finds no entry or breaks the rules.
-  std::optional<EntryInfo> entry_of(std::string_view name, NameOwner owner);
   Channel& open_channel(int channel);
   void check_not_open_elsewhere(const std::string& path, const EntryInfo& info, int except);
   // Every public step starts here: the writes behind the pass are settled first (they were
@@ -122,8 +120,6 @@ class FileChannels {
   void keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
                  NameOwner owner, UniqueHandle handle);
   Target look_up(const FullName& full, OpenMode mode, NameOwner owner);
-  // What stands under the path the lookup found: its own answer when it looked, else a stat.
-  EntryInfo info_of(const HostPath& host, OpenMode mode);
   // Writing and appending: the refusals made before the file is touched at all.
   void refuse_change(const Target& target, NameOwner owner, int channel);
   // Whether a missing file of ours may be made as a new one (Allowed), or is opened to be made
@@ -151,24 +147,10 @@ class FileChannels {
   HostError close_kept();
   struct Kept;
 
-  // The bytes a user's name is looked up by: as typed when it is the name typed (name_typed_as).
-  std::string_view as_typed(std::string_view name, NameOwner owner) const;
-  // The name rules applied to what `name` is looked up by. An area's name is asked about and
-  // then opened, so the last answer is kept (the rules depend on nothing else that changes).
-  const FullName& full_name(std::string_view name, NameOwner owner, NameUse use);
-
   FileSystem& files_;
-  DirectoryIndex index_;
+  HostLookup lookup_;
   std::string kept_name_;
   std::vector<Kept> kept_;
-  std::string typed_name_;
-  std::string typed_name_upper_;
-  struct LastName {
-    std::string typed;
-    NameUse use = NameUse::Open;
-    FullName full;
-  };
-  std::optional<LastName> last_name_;
   bool wrote_kept_ = false;
   // What the file kept open between uses holds, as the run itself wrote it from its first
   // byte: known from the close of such a write until the file is next opened for writing,

@@ -17,7 +17,7 @@
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
 #include "files/file_channels.hpp"
-#include "files/file_names.hpp"
+#include "files/host_lookup.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -98,7 +98,8 @@ class PosixFilesTest : public ::testing::Test {
     return failure_of([&] { channels_.open(name, channel, mode, owner); });
   }
   HostPath find(std::string_view name) {
-    return find_on_host(apply_name_rules(name, NameUse::Open, *files_), *files_);
+    HostLookup lookup(*files_);
+    return lookup.find(apply_name_rules(name, NameUse::Open, *files_), NameOwner::User);
   }
 
   TempDir dir_;

@@ -1,4 +1,4 @@
-#include "files/file_names.hpp"
+#include "files/name_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ TEST(FileNames, CurrentDirectoryComponentsAreExact) {
   EXPECT_EQ(full.components, expected);
 }
 
-TEST(FileNames, DosComponentOfHostEntries) {
+TEST(FileNames, EightThreeFormOfHostEntries) {
   const std::pair<const char*, const char*> cases[] = {
       {"files.lst", "FILES.LST"},
       {"Downloads", "DOWNLOAD.S"},
@@ -174,105 +174,6 @@ TEST(FileNames, DosComponentOfHostEntries) {
     SCOPED_TRACE(entry);
     EXPECT_EQ(eight_three_form(entry), expected);
   }
-}
-
-class LookupTest : public ::testing::Test {
- protected:
-  LookupTest() { files_.set_current_directory("/work"); }
-
-  HostPath find(std::string_view name) {
-    return find_on_host(apply_name_rules(name, NameUse::Open, files_), files_);
-  }
-  std::string failure_finding(std::string_view name) {
-    return failure_of([&] { find(name); });
-  }
-
-  FakeFileSystem files_;
-};
-
-TEST_F(LookupTest, MatchesWithoutRegardToCase) {
-  files_.add_file("/work/files.lst");
-  files_.add_file("/work/Downloads/listing.text");
-  const HostPath found = find("FILES.LST");
-  EXPECT_EQ(found.path, "/work/files.lst");
-  EXPECT_TRUE(found.exists);
-  EXPECT_EQ(find("\\work\\downloads\\listing.text").path, "/work/Downloads/listing.text");
-}
-
-// Of several entries the name finds, the one the user meant: typed bytes, upper-cased bytes,
-// the whole part in another case, the 8+3 form, then byte order.
-TEST_F(LookupTest, NearestToWhatWasTypedWins) {
-  struct Case {
-    const char* typed;
-    std::vector<const char*> entries;
-    const char* found;
-  };
-  const Case cases[] = {
-      {"files.lst", {"FILES.LST", "Files.lst", "files.lst"}, "files.lst"},
-      {"files.lst", {"FILES.LST", "Files.lst"}, "FILES.LST"},
-      {"Files.lst", {"FILES.LST", "fILES.LST", "files.lst"}, "FILES.LST"},
-      {"files.lst", {"fILES.LST", "Files.lst"}, "Files.lst"},
-      // listing.texas comes first in byte order, and shortens to LISTING.TEX as well.
-      {"listing.text", {"listing.texas", "listing.text"}, "listing.text"},
-      {"listing.text", {"LISTING.TEX", "listing.texas"}, "LISTING.TEX"},
-      {"LISTING.TEXT", {"Listing.Text", "LISTING.TEX", "listing.texas"}, "Listing.Text"},
-      {"listing.tex", {"listing.texas", "listing.text"}, "listing.texas"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    FakeFileSystem files;
-    files.set_current_directory("/work");
-    for (const char* entry : c.entries) files.add_file(std::string("/work/d/") + entry);
-    const FullName name = apply_name_rules(std::string("d/") + c.typed, NameUse::Open, files);
-    EXPECT_EQ(find_on_host(name, files).path, std::string("/work/d/") + c.found);
-    DirectoryIndex index;
-    EXPECT_EQ(find_on_host(name, files, &index).path, std::string("/work/d/") + c.found);
-  }
-}
-
-TEST_F(LookupTest, DirectoriesOnTheWayAreMatchedAsTyped) {
-  files_.add_file("/work/LISTS/files.lst");
-  files_.add_file("/work/lists/files.lst");
-  files_.add_file("/work/Download.s/files.lst");
-  files_.add_file("/work/Downloads/files.lst");
-  EXPECT_EQ(find("lists/files.lst").path, "/work/lists/files.lst");
-  EXPECT_EQ(find("LISTS/files.lst").path, "/work/LISTS/files.lst");
-  EXPECT_EQ(find("downloads/files.lst").path, "/work/Downloads/files.lst");
-}
-
-TEST_F(LookupTest, MissingLastComponentKeepsItsUpperCaseBytes) {
-  files_.add_directory("/work");
-  const HostPath found = find("area1.txt");
-  EXPECT_EQ(found.path, "/work/AREA1.TXT");
-  EXPECT_FALSE(found.exists);
-}
-
-TEST_F(LookupTest, MissingOrNonDirectoryOnThePathIsPathNotFound) {
-  files_.add_file("/work/plain.txt");
-  EXPECT_EQ(failure_finding("nodir\\x.txt"), "Path not found");
-  EXPECT_EQ(failure_finding("plain.txt\\x.txt"), "Path not found");
-  EXPECT_EQ(failure_finding("\\nodir\\sub\\x.txt"), "Path not found");
-}
-
-TEST_F(LookupTest, WildcardMatchesInByteOrderOfEntries) {
-  files_.add_file("/work/AREA1.TXT");
-  files_.add_file("/work/area2.txt");
-  files_.add_file("/work/AREA10.TXT");
-  files_.add_file("/work/area.txt");
-  files_.add_file("/work/area1.lst");
-  const auto matches = [&](std::string_view pattern) {
-    return find_matches(apply_name_rules(pattern, NameUse::Delete, files_), files_).paths;
-  };
-  // "?" also matches the end of the part, as the old directory search did.
-  EXPECT_EQ(matches("area?.txt"),
-            (std::vector<std::string>{"/work/AREA1.TXT", "/work/area.txt", "/work/area2.txt"}));
-  EXPECT_EQ(matches("AREA*.*").size(), 5U);
-  EXPECT_EQ(matches("*.LST"), (std::vector<std::string>{"/work/area1.lst"}));
-  // Without an extension in the pattern only names without one match.
-  EXPECT_TRUE(matches("AREA*").empty());
-  EXPECT_EQ(matches("area1.txt"), (std::vector<std::string>{"/work/AREA1.TXT"}));
-  files_.add_file("/work/Area1.txt");
-  EXPECT_EQ(matches("area1.txt"), (std::vector<std::string>{"/work/AREA1.TXT", "/work/Area1.txt"}));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "files/file_names.hpp"
+#include "files/host_lookup.hpp"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
 #include "failure/failure.hpp"
-#include "files/name_rules.hpp"
+#include "files/medium_failure.hpp"
 
 namespace sniplist {
 namespace {
@@ -77,11 +77,6 @@ struct Match {
   std::optional<EntryInfo> info;
 };
 
-bool finds(std::string_view entry, const std::string& component, NameOwner owner) {
-  return owner == NameOwner::Program ? spells(entry, component)
-                                     : eight_three_form(entry) == component;
-}
-
 const std::string& typed_bytes(const NameComponent& component) {
   return component.typed.empty() ? component.text : component.typed;
 }
@@ -141,63 +136,78 @@ std::optional<Match> match_in_index(const std::string& directory, const NameComp
 }
 
 Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
-                  DirectoryIndex* index, NameOwner owner) {
-  if (index != nullptr) {
-    if (std::optional<Match> match = match_in_index(directory, component, files, *index, owner)) {
-      return std::move(*match);
-    }
+                  DirectoryIndex& index, NameOwner owner) {
+  if (std::optional<Match> match = match_in_index(directory, component, files, index, owner)) {
+    return std::move(*match);
   }
-  // An entry with the typed bytes wins anyway, and one stat finds it without listing the
-  // directory (one that may be searched but not read is never listed).
+  // A directory that may be searched but not read: an entry with the typed bytes wins anyway,
+  // and one stat finds it.
   const std::string& typed = typed_bytes(component);
   const HostResult<EntryInfo> exact = files.stat(join(directory, typed));
   if (!exact.ok()) {
-    return {typed, false, true, exact.error, {}};
+    return {.entry = typed, .found = false, .listed = true, .error = exact.error, .info = {}};
   }
   if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
-    return {typed, true, true, HostError::None, exact.value};
+    return {.entry = typed,
+            .found = true,
+            .listed = true,
+            .error = HostError::None,
+            .info = exact.value};
   }
-  if (index != nullptr) {
-    return {component.text, false, false, HostError::None, {}};  // the directory is unreadable
+  return {.entry = component.text,
+          .found = false,
+          .listed = false,
+          .error = HostError::None,
+          .info = {}};
+}
+
+}  // namespace
+
+void HostLookup::name_typed_as(std::string_view typed) {
+  typed_name_ = typed;
+  typed_name_upper_ = upper_ascii(typed);
+}
+
+std::string_view HostLookup::as_typed(std::string_view name, NameOwner owner) const {
+  return owner == NameOwner::User && !typed_name_.empty() && name == typed_name_upper_
+             ? std::string_view(typed_name_)
+             : name;
+}
+
+const RuledName& HostLookup::ruled(std::string_view name, NameOwner owner, NameUse use) {
+  const std::string_view typed = as_typed(name, owner);
+  if (last_name_ && last_name_->use == use && last_name_->typed == typed) {
+    return last_name_->ruled;
   }
-  HostResult<std::vector<std::string>> listing = files.list_directory(directory);
-  if (!listing.ok()) {
-    return {component.text, false, false, HostError::None, {}};
+  RuledName ruled = judge_name(typed, use, files_, current_parts_);
+  if (ruled.refusal) {
+    // Only an accepted name is kept: a refused one is judged again when it is asked again.
+    refused_ = std::move(ruled);
+    return refused_;
   }
-  std::vector<std::string> candidates;
-  for (std::string& entry : listing.value) {
-    if (finds(entry, component.text, owner)) {
-      candidates.push_back(std::move(entry));
-    }
+  last_name_ = LastName{.typed = std::string(typed), .use = use, .ruled = std::move(ruled)};
+  return last_name_->ruled;
+}
+
+const FullName& HostLookup::full_name(std::string_view name, NameOwner owner, NameUse use) {
+  const RuledName& answer = ruled(name, owner, use);
+  if (answer.refusal) {
+    throw *answer.refusal;
   }
-  std::sort(candidates.begin(), candidates.end());
-  if (const std::string* best = nearest(candidates, component)) {
-    return {*best, true, true, HostError::None, {}};
-  }
-  // Nothing found: the path is the component's own, and when those are the typed bytes their
-  // stat has said what is there.
-  std::optional<EntryInfo> info;
-  if (typed == component.text) {
-    info = exact.value;
-  }
-  return {component.text, false, true, HostError::None, info};
+  return answer.full;
 }
 
 // The path of the first `count` components, which are taken as they stand (the current
 // directory's). Every open of a split walks the same ones, so the last answer is kept.
-const std::string& known_directories(const FullName& name, std::size_t count) {
-  struct Known {
-    std::vector<std::string> parts;
-    std::string path = "/";
-  };
-  thread_local Known known;
+const std::string& HostLookup::known_directories(const FullName& name, std::size_t count) {
+  KnownDirectories& known = known_;
   const auto same = [&](const std::string& part, const NameComponent& component) {
     return part == component.text;
   };
   if (known.parts.size() != count ||
       !std::equal(known.parts.begin(), known.parts.end(), name.components.begin(), same)) {
     // Made apart and then moved in, so that a failure on the way leaves no half answer.
-    Known fresh;
+    KnownDirectories fresh;
     for (std::size_t i = 0; i < count; ++i) {
       fresh.parts.push_back(name.components[i].text);
       append_component(fresh.path, name.components[i].text);
@@ -209,8 +219,7 @@ const std::string& known_directories(const FullName& name, std::size_t count) {
 
 // Walks the first `count` components, each of which must be a directory. A failed stat on the
 // way gives its error with the path walked so far.
-HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& files,
-                          DirectoryIndex* index) {
+HostPath HostLookup::walk_directories(const FullName& name, std::size_t count) {
   // The current directory exists: its own components need no question on every open.
   std::size_t exact = 0;
   while (exact < count && name.components[exact].exact) {
@@ -231,58 +240,90 @@ HostPath walk_directories(const FullName& name, std::size_t count, FileSystem& f
       append_component(path, component.text);
       continue;
     }
-    Match match = match_entry(path, component, files, index, NameOwner::User);
+    Match match = match_entry(path, component, files_, index_, NameOwner::User);
     if (match.error != HostError::None) {
-      return {std::move(path), false, match.error, {}};
+      return {.path = std::move(path),
+              .exists = false,
+              .no_path = false,
+              .error = match.error,
+              .info = {}};
     }
     if (!match.found && match.listed) {
-      throw Failure(FailureNumber::PathNotFound);
+      return {.path = {}, .exists = false, .no_path = true, .error = HostError::None, .info = {}};
     }
     std::string next = join(path, match.entry);
-    const HostResult<EntryInfo> info = files.stat(next);
+    const HostResult<EntryInfo> info = files_.stat(next);
     if (!info.ok()) {
-      return {std::move(next), false, info.error, {}};
+      return {.path = std::move(next),
+              .exists = false,
+              .no_path = false,
+              .error = info.error,
+              .info = {}};
     }
     if (info.value.kind != EntryKind::Directory) {
-      throw Failure(FailureNumber::PathNotFound);
+      return {.path = {}, .exists = false, .no_path = true, .error = HostError::None, .info = {}};
     }
     path = std::move(next);
   }
-  return {std::move(path), true, HostError::None, {}};
+  return {.path = std::move(path),
+          .exists = true,
+          .no_path = false,
+          .error = HostError::None,
+          .info = {}};
 }
 
-}  // namespace
-
-HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,
-                      NameOwner owner) {
+HostPath HostLookup::look_for(const FullName& name, NameOwner owner) {
   if (name.components.empty()) {
-    return {"/", true, HostError::None, {}};
+    return {.path = "/", .exists = true, .no_path = false, .error = HostError::None, .info = {}};
   }
-  HostPath directory = walk_directories(name, name.components.size() - 1, files, index);
-  if (directory.error != HostError::None) {
+  HostPath directory = walk_directories(name, name.components.size() - 1);
+  if (directory.error != HostError::None || directory.no_path) {
     return directory;
   }
   const NameComponent& last = name.components.back();
-  if (last.exact) {
-    std::string path = std::move(directory.path);
-    append_component(path, last.text);
-    const HostResult<EntryInfo> info = files.stat(path);
-    return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
-  }
-  Match match = match_entry(directory.path, last, files, index, owner);
   std::string path = std::move(directory.path);
+  if (last.exact) {
+    append_component(path, last.text);
+    const HostResult<EntryInfo> info = files_.stat(path);
+    return {.path = std::move(path),
+            .exists = info.value.kind != EntryKind::Missing,
+            .no_path = false,
+            .error = info.error,
+            .info = info.value};
+  }
+  Match match = match_entry(path, last, files_, index_, owner);
   append_component(path, match.entry);
   if (match.error != HostError::None) {
-    return {std::move(path), false, match.error, {}};
+    return {.path = std::move(path),
+            .exists = false,
+            .no_path = false,
+            .error = match.error,
+            .info = {}};
   }
   if (!match.listed) {
-    const HostResult<EntryInfo> info = files.stat(path);
-    return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
+    const HostResult<EntryInfo> info = files_.stat(path);
+    return {.path = std::move(path),
+            .exists = info.value.kind != EntryKind::Missing,
+            .no_path = false,
+            .error = info.error,
+            .info = info.value};
   }
-  return {std::move(path), match.found, HostError::None, std::move(match.info)};
+  return {.path = std::move(path),
+          .exists = match.found,
+          .no_path = false,
+          .error = HostError::None,
+          .info = std::move(match.info)};
 }
 
-std::optional<std::string> own_bytes_path(const FullName& name) {
+HostPath HostLookup::find(const FullName& name, NameOwner owner) {
+  HostPath host = look_for(name, owner);
+  if (host.no_path) {
+    throw Failure(FailureNumber::PathNotFound);
+  }
+  return host;
+}
+
+std::optional<std::string> HostLookup::own_bytes_path(const FullName& name) {
   if (name.components.empty()) {
     return std::nullopt;
   }
@@ -296,42 +337,38 @@ std::optional<std::string> own_bytes_path(const FullName& name) {
   return join(path, name.components.back().text);
 }
 
-HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex* index,
-                         NameOwner owner) {
+HostMatches HostLookup::find_matches(const FullName& name, NameOwner owner) {
   if (name.components.empty()) {
     return {};
   }
   const NameComponent& last = name.components.back();
   if (last.exact) {
-    HostPath found = find_on_host(name, files, index, owner);
-    if (found.error != HostError::None) {
-      return {{}, found.error};
+    HostPath found = look_for(name, owner);
+    if (found.no_path || found.error != HostError::None) {
+      return {.paths = {}, .no_path = found.no_path, .error = found.error};
     }
     if (!found.exists) {
       return {};
     }
-    return {{std::move(found.path)}};
+    return {.paths = {std::move(found.path)}, .no_path = false, .error = HostError::None};
   }
-  const HostPath directory = walk_directories(name, name.components.size() - 1, files, index);
-  if (directory.error != HostError::None) {
-    return {{}, directory.error};
+  const HostPath directory = walk_directories(name, name.components.size() - 1);
+  if (directory.no_path || directory.error != HostError::None) {
+    return {.paths = {}, .no_path = directory.no_path, .error = directory.error};
   }
   std::vector<std::string> entries;
   bool listed = true;
   // Every entry that the name finds. Without wildcards that is every spelling of the name, not
   // only the one an open would pick: AREA1.TXT and area1.txt both go.
-  if (!has_wildcard(last.text) && index != nullptr) {
-    DirectoryIndex::All all = index->find_all(files, directory.path, last.text, owner);
+  if (!has_wildcard(last.text)) {
+    DirectoryIndex::All all = index_.find_all(files_, directory.path, last.text, owner);
     entries = std::move(all.entries);
     listed = all.listed;
   } else {
-    HostResult<std::vector<std::string>> listing = files.list_directory(directory.path);
+    HostResult<std::vector<std::string>> listing = files_.list_directory(directory.path);
     listed = listing.ok();
     for (std::string& entry : listing.value) {
-      const bool match = has_wildcard(last.text)
-                             ? wildcard_matches(last.text, eight_three_form(entry))
-                             : finds(entry, last.text, owner);
-      if (match) {
+      if (wildcard_matches(last.text, eight_three_form(entry))) {
         entries.push_back(std::move(entry));
       }
     }
@@ -339,9 +376,9 @@ HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex
   }
   if (!listed && !has_wildcard(last.text)) {
     // A directory that may be searched but not read: only the name's own bytes can be found.
-    const HostResult<EntryInfo> own = files.stat(join(directory.path, last.text));
+    const HostResult<EntryInfo> own = files_.stat(join(directory.path, last.text));
     if (!own.ok()) {
-      return {{}, own.error};
+      return {.paths = {}, .no_path = false, .error = own.error};
     }
     if (own.value.kind != EntryKind::Missing || own.value.is_link) {
       entries = {last.text};
@@ -353,6 +390,54 @@ HostMatches find_matches(const FullName& name, FileSystem& files, DirectoryIndex
     matches.paths.push_back(join(directory.path, entry));
   }
   return matches;
+}
+
+EntryInfo HostLookup::info_of(const HostPath& host, OpenMode mode) {
+  if (host.info) {
+    return *host.info;
+  }
+  const HostResult<EntryInfo> info = files_.stat(host.path);
+  if (!info.ok()) {
+    throw host_failure(open_failure(mode, info.error), info.error);
+  }
+  return info.value;
+}
+
+EntryAnswer HostLookup::entry_of(std::string_view name, NameOwner owner) {
+  const RuledName& answer = ruled(name, owner, NameUse::Open);
+  if (answer.refusal) {
+    return {.entry = {}, .refusal = answer.refusal};
+  }
+  const HostPath host = look_for(answer.full, owner);
+  if (host.no_path) {
+    return {.entry = {}, .refusal = Failure(FailureNumber::PathNotFound)};
+  }
+  if (host.error != HostError::None) {
+    throw host_failure(open_failure(OpenMode::Append, host.error), host.error);
+  }
+  if (!host.exists) {
+    return {};
+  }
+  return {.entry = info_of(host, OpenMode::Append), .refusal = {}};
+}
+
+bool HostLookup::exists(std::string_view name, NameOwner owner) {
+  const EntryAnswer presence = entry_of(name, owner);
+  return presence.entry && (presence.entry->kind != EntryKind::Missing || presence.entry->is_link);
+}
+
+bool HostLookup::finds_no_entry(std::string_view name, NameOwner owner) {
+  const EntryAnswer presence = entry_of(name, owner);
+  if (presence.refusal) {
+    throw *presence.refusal;
+  }
+  return !presence.entry ||
+         (presence.entry->kind == EntryKind::Missing && !presence.entry->is_link);
+}
+
+bool HostLookup::is_dangling_link(std::string_view name, NameOwner owner) {
+  const EntryAnswer presence = entry_of(name, owner);
+  return presence.entry && presence.entry->is_link && presence.entry->kind == EntryKind::Missing;
 }
 
 }  // namespace sniplist
