@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
-#include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "format/number_text.hpp"
 #include "host/quiet_thread.hpp"
 #include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
