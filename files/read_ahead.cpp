@@ -42,20 +42,16 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::read_all() noexcept {
-  try {
-    read_blocks();
-  } catch (...) {
-    // Only the locking itself can have failed here: the pass meets it as the next block.
-    try {
-      Block lost;
-      lost.thrown = std::current_exception();
-      const std::lock_guard lock(mutex_);
-      finish(lost);
-    } catch (...) {
-      // Not even the lock: nothing more can be done from this thread.
-    }
-    changed_.notify_all();
-  }
+  const bool rescued = run_or_rescue([this] { read_blocks(); },
+                                     [this] {
+                                       // Only the locking itself can have failed here: the pass
+                                       // meets it as the next block.
+                                       Block lost;
+                                       lost.thrown = std::current_exception();
+                                       const std::lock_guard lock(mutex_);
+                                       finish(lost);
+                                     });
+  if (rescued) changed_.notify_all();
 }
 
 void ReadAhead::read_blocks() {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 #include "failure/failure.hpp"
 #include "files/medium_failure.hpp"
+#include "host/quiet_thread.hpp"
 #include "host/stop_request.hpp"
 
 namespace sniplist {
@@ -125,13 +124,9 @@ void ReadChannel::start_reading_ahead() {
   // the pass may never come to.
   const HostResult<EntryInfo> info = files_.identify(handle_);
   if (info.ok() && info.value.kind == EntryKind::Regular) {
-    try {
-      ahead_ = std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom);
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): the pass reads for itself, as it can.
-    } catch (const std::bad_alloc&) {
-      // Nor the memory for the ring: the same.
-    }
+    // Without a thread or the memory for the ring, the pass reads for itself, as it can.
+    ahead_ = try_start_quiet_thread(
+        [this] { return std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom); });
   }
 }
 
