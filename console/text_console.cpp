@@ -140,7 +140,7 @@ void TextConsole::restore(CursorPlacement placement) {
     terminal_.write(renderer_.finish(model_, terminal_.size()));
   } else {
     // Output written past the console (a failure report) has moved the cursor; leave it there.
-    terminal_.write("\x1b[?25h\x1b[0m");
+    terminal_.write(AnsiRenderer::kGiveBack);
   }
   model_.take_changes();
   touched_ = false;
