@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "failure/failure.hpp"
+#include "files/cache_line.hpp"
 #include "files/medium_failure.hpp"
 #include "host/quiet_thread.hpp"
 #include "host/stop_request.hpp"
@@ -14,7 +15,6 @@ namespace {
 // Room for a whole block after a line of up to 32 KiB that is still being read.
 constexpr std::size_t kFirstBlockSize = 4096;
 constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
-constexpr std::size_t kLineSize = 64;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ bool ReadChannel::fill() {
     // goes to the start of a cache line: copying from the kernel into memory that starts
     // elsewhere in one took up to twice as long on the machines measured.
     const std::size_t unread = end_ - begin_;
-    const std::size_t lead = (kLineSize - unread % kLineSize) % kLineSize;
+    const std::size_t lead = (kCacheLine - unread % kCacheLine) % kCacheLine;
     if (begin_ != lead && unread > 0) {
       std::memmove(buffer_.data() + lead, buffer_.data() + begin_, unread);
     }
