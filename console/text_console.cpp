@@ -3,12 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <system_error>
 #include <utility>
 
-#include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "format/number_text.hpp"
 #include "host/quiet_thread.hpp"
 #include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
@@ -142,7 +140,7 @@ void TextConsole::restore(CursorPlacement placement) {
     terminal_.write(renderer_.finish(model_, terminal_.size()));
   } else {
     // Output written past the console (a failure report) has moved the cursor; leave it there.
-    terminal_.write("\x1b[?25h\x1b[0m");
+    terminal_.write(AnsiRenderer::kGiveBack);
   }
   model_.take_changes();
   touched_ = false;
@@ -267,16 +265,10 @@ void TextConsole::refresh(int bells) {
     // Redirected output waits for the run's next step; a picture owed is drawn by the pacer.
     if (display_ && !pacer_.joinable()) {
       stopping_ = false;
-      try {
-        pacer_ = start_quiet_thread([this] { pace(); });
-      } catch (const std::system_error&) {
-        // No thread to be had (a process limit): every frame is drawn at once, as without a
-        // clock.
-        clock_ = nullptr;
-        draw(0);
-        return;
-      } catch (const std::bad_alloc&) {
-        // Nor the memory for one: the same.
+      pacer_ = try_start_quiet_thread([this] { return start_quiet_thread([this] { pace(); }); });
+      if (!pacer_.joinable()) {
+        // No thread to be had (a process limit, no memory): every frame is drawn at once, as
+        // without a clock.
         clock_ = nullptr;
         draw(0);
         return;
@@ -312,21 +304,18 @@ std::string TextConsole::frame(int bells) {
 }
 
 void TextConsole::pace() noexcept {
-  try {
-    pace_frames();
-  } catch (...) {
-    // Whatever the frame had done is forgotten: the next one draws the whole picture.
-    try {
-      const std::lock_guard lock(mutex_);
-      renderer_.forget_shown();
-      frame_owed_ = true;
-      pacer_lost_ = true;
-      writing_ = false;  // it may have been thrown by the write made apart
-    } catch (...) {
-      // Not even the lock: nothing more can be done from this thread.
-    }
-    changed_.notify_all();
-  }
+  const bool lost = run_or_rescue([this] { pace_frames(); },
+                                  [this] {
+                                    // Whatever the frame had done is forgotten: the next one
+                                    // draws the whole picture.
+                                    const std::lock_guard lock(mutex_);
+                                    renderer_.forget_shown();
+                                    frame_owed_ = true;
+                                    pacer_lost_ = true;
+                                    // It may have been thrown by the write made apart.
+                                    writing_ = false;
+                                  });
+  if (lost) changed_.notify_all();
 }
 
 void TextConsole::pace_frames() {

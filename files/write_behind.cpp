@@ -84,30 +84,26 @@ WriteBehind::Outcome WriteBehind::settle() {
 }
 
 void WriteBehind::write_all() noexcept {
-  try {
-    write_jobs();
-  } catch (...) {
-    // Only the locking itself can have failed here. Whatever is out is dropped, so that
-    // nobody waits for it; the pass raises it at its next settle.
-    try {
-      const std::lock_guard lock(mutex_);
-      gone_ = true;
-      gone_reason_ = std::current_exception();
-      if (!outcome_.failed) {
-        outcome_.failed = true;
-        outcome_.thrown = gone_reason_;
-        outcome_.site = jobs_.empty() ? writing_site_ : jobs_.front().site;
-      }
-      for (Job& job : jobs_) {
-        free_.push_back(std::move(job.buffer));
-      }
-      jobs_.clear();
-      writing_ = false;
-    } catch (...) {
-      // Not even the lock: nothing more can be done from this thread.
-    }
-    changed_.notify_all();
+  const bool gone = run_or_rescue([this] { write_jobs(); }, [this] { drop_all_out(); });
+  if (gone) changed_.notify_all();
+}
+
+void WriteBehind::drop_all_out() {
+  // Only the locking itself can have failed here. Whatever is out is dropped, so that nobody
+  // waits for it; the pass raises it at its next settle.
+  const std::lock_guard lock(mutex_);
+  gone_ = true;
+  gone_reason_ = std::current_exception();
+  if (!outcome_.failed) {
+    outcome_.failed = true;
+    outcome_.thrown = gone_reason_;
+    outcome_.site = jobs_.empty() ? writing_site_ : jobs_.front().site;
   }
+  for (Job& job : jobs_) {
+    free_.push_back(std::move(job.buffer));
+  }
+  jobs_.clear();
+  writing_ = false;
 }
 
 void WriteBehind::write_jobs() {

@@ -61,6 +61,8 @@ class WriteBehind {
   // The writing thread's body: takes no exception out of the thread.
   void write_all() noexcept;
   void write_jobs();
+  // After an exception outside any write, in the writing thread's rescue: see gone_.
+  void drop_all_out();
 
   // Fixed before the writing thread starts.
   FileSystem& files_;

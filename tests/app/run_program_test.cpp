@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/run_sequence.hpp"
-#include "console/rule_line.hpp"
+#include "format/rule_line.hpp"
 #include "host/host.hpp"
 #include "host/stop_request.hpp"
 #include "splitter/area_splitter.hpp"
