@@ -22,9 +22,6 @@ namespace {
 constexpr std::size_t kEndMarkWindow = 128;
 constexpr char kEndMark = '\x1A';
 
-// The most bytes of the kept file that are held to be read back without reading the file.
-constexpr std::size_t kKnownBytesLimit = 256;
-
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
 std::string shown_name(std::string_view name) { return upper_ascii(name); }
@@ -64,20 +61,10 @@ struct FileChannels::Channel {
   // The file kept open between uses: read and written at offsets from its first byte, never
   // behind the pass, and given back instead of closed.
   bool kept = false;
-  // Writing the kept file: every byte written through this channel, while they are few.
-  std::string written;
-  bool written_known = true;
 };
 
-struct FileChannels::Kept {
-  OpenMode mode = OpenMode::Read;
-  std::string path;
-  EntryInfo identity;
-  UniqueHandle handle;
-  std::uint64_t size = 0;  // what the file holds (writing)
-};
-
-FileChannels::FileChannels(FileSystem& files) : files_(files), lookup_(files), behind_(files) {}
+FileChannels::FileChannels(FileSystem& files)
+    : files_(files), lookup_(files), kept_(files), behind_(files) {}
 
 FileChannels::~FileChannels() {
   for (int channel = 1; channel <= kChannels; ++channel) {
@@ -115,32 +102,29 @@ void FileChannels::open(std::string_view name, int channel, OpenMode mode, NameO
   step_on(name, site, [&] { open_here(name, channel, mode, owner); });
 }
 
-void FileChannels::keep_open_between_uses(std::string_view name) { kept_name_ = name; }
-
 bool FileChannels::take_kept(int channel, std::string_view name, OpenMode mode) {
-  const auto kept =
-      std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.mode == mode; });
-  if (kept == kept_.end()) {
+  std::optional<KeptFile::Parked> parked = kept_.take(mode);
+  if (!parked) {
     return false;
   }
   auto open = std::make_unique<Channel>();
   open->mode = mode;
   open->name = shown_name(name);
-  open->path = std::move(kept->path);
-  open->identity = kept->identity;
+  open->path = std::move(parked->path);
+  open->identity = parked->identity;
   open->kept = true;
-  open->handle = std::move(kept->handle);
+  open->handle = std::move(parked->handle);
   if (mode == OpenMode::Read) {
-    if (kept_bytes_known_) {
-      open->reader.emplace(files_, open->handle.get(), kept_bytes_);
+    if (const std::string* known = kept_.known_bytes()) {
+      open->reader.emplace(files_, open->handle.get(), *known);
     } else {
       open->reader.emplace(files_, open->handle.get(), 0);
     }
   } else {
-    open->writer.emplace(files_, open->handle, kept->size, false, behind_);
+    open->writer.emplace(files_, open->handle, parked->size, false, behind_);
     open->writer->write_at_offsets();
+    kept_.writer_opened();
   }
-  kept_.erase(kept);
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
   highest_used_ = std::max(highest_used_, channel);
   return true;
@@ -154,38 +138,15 @@ void FileChannels::mark_kept(int channel) {
   }
   if (open.writer) {
     open.writer->write_at_offsets();
+    kept_.writer_opened();
   }
-}
-
-void FileChannels::keep(Channel& open, std::uint64_t size) {
-  Kept kept;
-  kept.mode = open.mode;
-  kept.path = std::move(open.path);
-  kept.identity = open.identity;
-  kept.handle = std::move(open.handle);
-  kept.size = size;
-  kept_.push_back(std::move(kept));
-}
-
-HostError FileChannels::close_kept() {
-  kept_bytes_known_ = false;
-  HostError first = HostError::None;
-  for (Kept& kept : kept_) {
-    const HostError closed = files_.close(kept.handle.release());
-    if (first == HostError::None) {
-      first = closed;
-    }
-  }
-  kept_.clear();
-  return first;
 }
 
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
   check_free(channel);
-  const bool keeps = owner == NameOwner::Program && mode != OpenMode::Append &&
-                     !kept_name_.empty() && name == kept_name_;
+  const bool keeps = owner == NameOwner::Program && kept_.is_kept(name, mode);
   if (keeps && mode == OpenMode::Write) {
-    kept_bytes_known_ = false;  // written anew from here on
+    kept_.will_write();  // written anew from here on
   }
   if (keeps && take_kept(channel, name, mode)) {
     return;
@@ -226,7 +187,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (keeps) {
     mark_kept(channel);
     if (mode == OpenMode::Write) {
-      wrote_kept_ = true;
+      kept_.note_written_this_run();
     }
   }
 }
@@ -398,16 +359,8 @@ void FileChannels::write_here(int channel, std::string_view text, bool end_line,
       w.write_lines(text, site);
     }
   });
-  if (open.kept && open.written_known) {
-    open.written_known = open.written.size() + text.size() + 2 <= kKnownBytesLimit;
-    if (open.written_known) {
-      open.written.append(text);
-      if (end_line) {
-        open.written.append("\r\n");
-      }
-    } else {
-      open.written.clear();
-    }
+  if (open.kept) {
+    kept_.note_written(text, end_line);
   }
 }
 
@@ -505,10 +458,12 @@ void FileChannels::close_here(int channel) {
     if (open.writer) {
       through_writer(channel, open, [](ChannelWriter& writer) { writer.cut_to_written(); });
       // Flushed and cut to what was written: the file holds these bytes and no others.
-      kept_bytes_known_ = open.written_known;
-      kept_bytes_ = std::move(open.written);
+      kept_.finish_writing();
     }
-    keep(open, open.writer ? open.writer->written() : 0);
+    kept_.give_back(open.mode, {.path = std::move(open.path),
+                                .identity = open.identity,
+                                .handle = std::move(open.handle),
+                                .size = open.writer ? open.writer->written() : 0});
     release(channel);
     return;
   }
@@ -544,8 +499,8 @@ void FileChannels::close_all_here() {
       }
     }
   }
-  if (const HostError closed = close_kept(); closed != HostError::None && !first) {
-    first = host_failure(write_failure(closed), closed).about(shown_name(kept_name_));
+  if (const HostError closed = kept_.forget(); closed != HostError::None && !first) {
+    first = host_failure(write_failure(closed), closed).about(shown_name(kept_.name()));
   }
   if (first) {
     throw *first;
@@ -633,9 +588,8 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     }
   }
   for (const Target& target : targets) {
-    if (std::any_of(kept_.begin(), kept_.end(),
-                    [&](const Kept& kept) { return kept.path == target.path; })) {
-      if (const HostError closed = close_kept(); closed != HostError::None) {
+    if (kept_.holds(target.path)) {
+      if (const HostError closed = kept_.forget(); closed != HostError::None) {
         throw host_failure(write_failure(closed), closed);
       }
     }

@@ -14,6 +14,7 @@
 #include "failure/failure.hpp"
 #include "files/channel_writer.hpp"
 #include "files/host_lookup.hpp"
+#include "files/kept_file.hpp"
 #include "files/open_mode.hpp"
 #include "files/read_channel.hpp"
 #include "files/unique_handle.hpp"
@@ -71,13 +72,11 @@ class FileChannels {
   // Whether the name is a symbolic link to nothing: opening it to write would create the file
   // at the link's far end. Fails as exists() does.
   bool is_dangling_link(std::string_view name, NameOwner owner, CallSite site = CallSite::here());
-  // The file of that name, one of the program's own, is tested (mode, links, locks) at its first
-  // open in each mode and then kept open between its uses until it is deleted or every channel
-  // is closed: written and read from its first byte, cut only when it held more.
-  void keep_open_between_uses(std::string_view name);
-  // Whether the run has opened the file kept open between uses (keep_open_between_uses) for
-  // writing: a run that ends by a signal removes what it wrote there.
-  bool has_written_kept() const { return wrote_kept_; }
+  // The file of that name, one of the program's own, is kept open between its uses (KeptFile).
+  void keep_open_between_uses(std::string_view name) { kept_.keep(name); }
+  // Whether the run has opened that file for writing: a run that ends by a signal removes what
+  // it wrote there.
+  bool has_written_kept() const { return kept_.written_this_run(); }
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
@@ -138,25 +137,14 @@ class FileChannels {
   enum class IfNone { Fails, Accepted };
   void remove_here(std::string_view name, NameOwner owner, IfNone if_none);
 
-  // A channel on the file kept open between uses takes its handle from here, and gives it back.
+  // A channel on the file kept open between uses takes its parked handle, when there is one.
   bool take_kept(int channel, std::string_view name, OpenMode mode);
   // After its first open: the channel's file is kept open when the channel closes.
   void mark_kept(int channel);
-  void keep(Channel& open, std::uint64_t size);
-  // Closes the kept handles (before their file is deleted, and at the end); the first error.
-  HostError close_kept();
-  struct Kept;
 
   FileSystem& files_;
   HostLookup lookup_;
-  std::string kept_name_;
-  std::vector<Kept> kept_;
-  bool wrote_kept_ = false;
-  // What the file kept open between uses holds, as the run itself wrote it from its first
-  // byte: known from the close of such a write until the file is next opened for writing,
-  // closed or deleted. Reading it back then needs no read of the file.
-  std::string kept_bytes_;
-  bool kept_bytes_known_ = false;
+  KeptFile kept_;
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;

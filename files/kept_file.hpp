@@ -1,0 +1,88 @@
+// The one file of the run that is kept open between its uses (the scratch file, written and
+// read back for every area): its handles parked while no channel has it open, one for each
+// mode, what the run wrote there, and whether the run wrote it at all. A channel takes a parked
+// handle at its open and gives it back at its close; the file's deletion and the end of the
+// run forget it, closing what is parked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/open_mode.hpp"
+#include "files/unique_handle.hpp"
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+class KeptFile {
+ public:
+  explicit KeptFile(FileSystem& files) : files_(files) {}
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  // The file of that name, one of the program's own, is tested (mode, links, locks) at its first
+  // open in each mode and then kept open between its uses until it is deleted or every channel
+  // is closed: written and read from its first byte, cut only when it held more.
+  void keep(std::string_view name) { name_ = name; }
+  const std::string& name() const { return name_; }
+  // Whether an open of `name` in `mode` is one of the kept file's (appending never is).
+  bool is_kept(std::string_view name, OpenMode mode) const {
+    return mode != OpenMode::Append && !name_.empty() && name == name_;
+  }
+
+  // An open file of it, parked while no channel has it open.
+  struct Parked {
+    std::string path;
+    EntryInfo identity;
+    UniqueHandle handle;
+    std::uint64_t size = 0;  // what the file holds (writing)
+  };
+  // The handle parked for `mode`, taken out; nothing when there is none.
+  std::optional<Parked> take(OpenMode mode);
+  // A channel's close: the handle waits for the next open in `mode`.
+  void give_back(OpenMode mode, Parked parked);
+  // Whether a handle parked here is open on `path`.
+  bool holds(std::string_view path) const;
+  // Closes the parked handles (before their file is deleted, and at the end) and forgets what
+  // the file holds; the first error.
+  HostError forget();
+
+  // Whether the run has opened the file for writing: a run that ends by a signal removes what
+  // it wrote there.
+  bool written_this_run() const { return written_this_run_; }
+  // A channel is about to open the file for writing: what it holds is not known from here on.
+  void will_write() { bytes_known_ = false; }
+  // A channel is now open on it for writing, with nothing written through it yet.
+  void writer_opened();
+  // The first open of the file for writing has made it this run.
+  void note_written_this_run() { written_this_run_ = true; }
+  // Bytes written through the channel open on it for writing, while they are few.
+  void note_written(std::string_view text, bool end_line);
+  // That channel's close: flushed and cut to what was written, the file holds these bytes.
+  void finish_writing();
+  // What the file holds, as the run itself wrote it from its first byte: known from the close
+  // of such a write until the file is next opened for writing or forgotten. Reading it back
+  // then needs no read of the file.
+  const std::string* known_bytes() const { return bytes_known_ ? &bytes_ : nullptr; }
+
+ private:
+  struct Slot {
+    OpenMode mode = OpenMode::Read;
+    Parked parked;
+  };
+
+  FileSystem& files_;
+  std::string name_;
+  std::vector<Slot> slots_;
+  bool written_this_run_ = false;
+  std::string bytes_;
+  bool bytes_known_ = false;
+  // What the open writing channel has written, and whether it is still few enough to hold.
+  std::string writing_;
+  bool writing_known_ = true;
+};
+
+}  // namespace sniplist
