@@ -20,6 +20,7 @@
 
 #include "files/file_channels.hpp"
 #include "files/read_channel.hpp"
+#include "files/unique_handle.hpp"
 #include "host/file_system.hpp"
 #include "host/posix_host.hpp"
 #include "splitter/listing_reader.hpp"
@@ -66,7 +67,7 @@ void BM_ListingReader(benchmark::State& state) {
   std::size_t lines = 0;
   for (auto _ : state) {
     ChunkedFile file(bytes);
-    ReadChannel channel(file, 0);
+    ReadChannel channel(file, UniqueHandle(file, 0));
     ListingReader reader(channel);
     while (!reader.at_end()) {
       benchmark::DoNotOptimize(reader.read_line().data());
@@ -83,7 +84,7 @@ void BM_ListingReaderRuns(benchmark::State& state) {
   const std::string& bytes = listing_bytes();
   for (auto _ : state) {
     ChunkedFile file(bytes);
-    ReadChannel channel(file, 0);
+    ReadChannel channel(file, UniqueHandle(file, 0));
     ListingReader reader(channel);
     for (;;) {
       benchmark::DoNotOptimize(reader.take_plain_lines().data());
@@ -189,7 +190,7 @@ void BM_CopyLoop(benchmark::State& state) {
   const std::unique_ptr<FileSystem> files = make_posix_file_system();
   for (auto _ : state) {
     ChunkedFile file(bytes);
-    ReadChannel channel(file, 0);
+    ReadChannel channel(file, UniqueHandle(file, 0));
     ListingReader reader(channel);
     FileChannels channels(*files);
     channels.open("AREA1.TXT", 2, OpenMode::Write);

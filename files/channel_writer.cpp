@@ -23,10 +23,10 @@ WriteBehind* WritesBehind::thread() {
   return thread_.get();
 }
 
-ChannelWriter::ChannelWriter(FileSystem& files, UniqueHandle& handle, std::uint64_t cut_from,
+ChannelWriter::ChannelWriter(FileSystem& files, UniqueHandle handle, std::uint64_t cut_from,
                              bool may_go_behind, WritesBehind& behind)
     : files_(files),
-      handle_(handle),
+      handle_(std::move(handle)),
       behind_(behind),
       cut_from_(cut_from),
       may_go_behind_(may_go_behind) {}

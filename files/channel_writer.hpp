@@ -44,11 +44,12 @@ class ChannelWriter {
   // A text this long goes to the file from the caller's memory, not through the buffer.
   static constexpr std::size_t kDirectWriteSize = 64 * 1024;
 
-  // Writes through `handle`, the channel's, which the writer closes when it gives up or closes.
-  // `cut_from`: the size the file had when it was opened for writing (an existing file is not
-  // emptied at the open, it is cut to what was written at the close). `may_go_behind`: the
-  // file is written from its start, so its full buffers may be written behind the pass.
-  ChannelWriter(FileSystem& files, UniqueHandle& handle, std::uint64_t cut_from, bool may_go_behind,
+  // Writes through `handle`, which the writer owns: closed when it gives up or closes, or
+  // handed back for the file kept open between uses. `cut_from`: the size the file had when it was
+  // opened for writing (an existing file is not emptied at the open, it is cut to what was written
+  // at the close). `may_go_behind`: the file is written from its start, so its full buffers may be
+  // written behind the pass.
+  ChannelWriter(FileSystem& files, UniqueHandle handle, std::uint64_t cut_from, bool may_go_behind,
                 WritesBehind& behind);
   ChannelWriter(const ChannelWriter&) = delete;
   ChannelWriter& operator=(const ChannelWriter&) = delete;
@@ -76,6 +77,8 @@ class ChannelWriter {
   void cut_to_written();
   // Cuts as above and closes the file; the first error.
   HostError close();
+  // The file kept open, after cut_to_written: its handle, for the next channel on it.
+  UniqueHandle hand_back() { return std::move(handle_); }
 
   std::uint64_t written() const { return written_; }
   // Whether a write failed: the file is closed, and the writer is done.
@@ -89,7 +92,7 @@ class ChannelWriter {
   Failure give_up(HostError error);
 
   FileSystem& files_;
-  UniqueHandle& handle_;
+  UniqueHandle handle_;
   WritesBehind& behind_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

@@ -50,14 +50,12 @@ struct FileChannels::Channel {
   std::string name;  // as the user finds it (shown_name), for the diagnostic
   std::string path;
   EntryInfo identity;  // device and inode of the open file
-  // Declared before `reader`, so destroyed after it: the reader's read-ahead thread is joined
-  // before this closes the descriptor it reads. Keep the order.
-  UniqueHandle handle;
   // One of the program's own files with other hard links: opened only to be closed again and
   // deleted (the old area file cleared away); nothing may be written through it.
   bool linked_elsewhere = false;
-  std::optional<ChannelWriter> writer;  // writing and appending only; writes through `handle`
-  std::optional<ReadChannel> reader;    // reading only
+  // The one of them that the mode has owns the open file.
+  std::optional<ChannelWriter> writer;  // writing and appending
+  std::optional<ReadChannel> reader;    // reading
   // The file kept open between uses: read and written at offsets from its first byte, never
   // behind the pass, and given back instead of closed.
   bool kept = false;
@@ -113,33 +111,20 @@ bool FileChannels::take_kept(int channel, std::string_view name, OpenMode mode) 
   open->path = std::move(parked->path);
   open->identity = parked->identity;
   open->kept = true;
-  open->handle = std::move(parked->handle);
   if (mode == OpenMode::Read) {
     if (const std::string* known = kept_.known_bytes()) {
-      open->reader.emplace(files_, open->handle.get(), *known);
+      open->reader.emplace(files_, std::move(parked->handle), *known);
     } else {
-      open->reader.emplace(files_, open->handle.get(), 0);
+      open->reader.emplace(files_, std::move(parked->handle), 0);
     }
   } else {
-    open->writer.emplace(files_, open->handle, parked->size, false, behind_);
+    open->writer.emplace(files_, std::move(parked->handle), parked->size, false, behind_);
     open->writer->write_at_offsets();
     kept_.writer_opened();
   }
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
   highest_used_ = std::max(highest_used_, channel);
   return true;
-}
-
-void FileChannels::mark_kept(int channel) {
-  Channel& open = *channels_[static_cast<std::size_t>(channel)];
-  open.kept = true;
-  if (open.reader) {
-    open.reader.emplace(files_, open.handle.get(), 0);
-  }
-  if (open.writer) {
-    open.writer->write_at_offsets();
-    kept_.writer_opened();
-  }
 }
 
 void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner) {
@@ -160,10 +145,8 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     if (std::optional<std::string> path = HostLookup::own_bytes_path(full)) {
       const HostResult<HostHandle> opened = files_.open(*path, HostOpen::Read, HostLinks::Refuse);
       if (opened.ok()) {
-        keep_open(channel, name, std::move(*path), mode, owner, UniqueHandle(files_, opened.value));
-        if (keeps) {
-          mark_kept(channel);
-        }
+        keep_open(channel, name, std::move(*path), mode, owner, UniqueHandle(files_, opened.value),
+                  keeps);
         return;
       }
     }
@@ -183,17 +166,14 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     }
     handle = open_target(target, mode, owner, Fresh::Refused);
   }
-  keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle));
-  if (keeps) {
-    mark_kept(channel);
-    if (mode == OpenMode::Write) {
-      kept_.note_written_this_run();
-    }
+  keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle), keeps);
+  if (keeps && mode == OpenMode::Write) {
+    kept_.note_written_this_run();
   }
 }
 
 void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
-                             NameOwner owner, UniqueHandle handle) {
+                             NameOwner owner, UniqueHandle handle, bool keeps) {
   const HostResult<EntryInfo> identity = files_.identify(handle.get());
   if (!identity.ok()) {
     throw host_failure(open_failure(mode, identity.error), identity.error);
@@ -226,12 +206,20 @@ void FileChannels::keep_open(int channel, std::string_view name, std::string pat
       throw host_failure(open_failure(mode, error), error);
     }
   }
+  // The file kept open between uses is read and written at offsets from its first byte.
+  open->kept = keeps;
   if (mode == OpenMode::Read) {
-    open->reader.emplace(files_, handle.get());
-  }
-  open->handle = std::move(handle);
-  if (mode != OpenMode::Read) {
-    open->writer.emplace(files_, open->handle, cut_from, mode == OpenMode::Write, behind_);
+    if (keeps) {
+      open->reader.emplace(files_, std::move(handle), 0);
+    } else {
+      open->reader.emplace(files_, std::move(handle));
+    }
+  } else {
+    open->writer.emplace(files_, std::move(handle), cut_from, mode == OpenMode::Write, behind_);
+    if (keeps) {
+      open->writer->write_at_offsets();
+      kept_.writer_opened();
+    }
   }
   channels_[static_cast<std::size_t>(channel)] = std::move(open);
   highest_used_ = std::max(highest_used_, channel);
@@ -460,10 +448,11 @@ void FileChannels::close_here(int channel) {
       // Flushed and cut to what was written: the file holds these bytes and no others.
       kept_.finish_writing();
     }
-    kept_.give_back(open.mode, {.path = std::move(open.path),
-                                .identity = open.identity,
-                                .handle = std::move(open.handle),
-                                .size = open.writer ? open.writer->written() : 0});
+    kept_.give_back(open.mode,
+                    {.path = std::move(open.path),
+                     .identity = open.identity,
+                     .handle = open.writer ? open.writer->hand_back() : open.reader->hand_back(),
+                     .size = open.writer ? open.writer->written() : 0});
     release(channel);
     return;
   }
@@ -473,11 +462,11 @@ void FileChannels::close_here(int channel) {
     error = open.writer->close();
     release(channel);
   } else {
-    // Closed here, below, so that what the close reports is seen; after the reader is gone,
-    // which joins the thread that reads ahead through the handle.
-    const HostHandle handle = open.handle.release();
+    // Closed here, below, so that what the close reports is seen; the reader has stopped
+    // reading ahead through the handle first.
+    UniqueHandle handle = open.reader->hand_back();
     release(channel);
-    error = files_.close(handle);
+    error = files_.close(handle.release());
   }
   if (error != HostError::None) {
     throw host_failure(write_failure(error), error).about(name);

@@ -117,7 +117,7 @@ class FileChannels {
   void check_free(int channel) const;
   // The open file becomes the channel's, once the tests on the open file itself have passed.
   void keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
-                 NameOwner owner, UniqueHandle handle);
+                 NameOwner owner, UniqueHandle handle, bool keeps);
   Target look_up(const FullName& full, OpenMode mode, NameOwner owner);
   // Writing and appending: the refusals made before the file is touched at all.
   void refuse_change(const Target& target, NameOwner owner, int channel);
@@ -139,8 +139,6 @@ class FileChannels {
 
   // A channel on the file kept open between uses takes its parked handle, when there is one.
   bool take_kept(int channel, std::string_view name, OpenMode mode);
-  // After its first open: the channel's file is kept open when the channel closes.
-  void mark_kept(int channel);
 
   FileSystem& files_;
   HostLookup lookup_;

@@ -22,20 +22,29 @@ constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
 // longest line the text rules allow, so the carrying nearly always is a small copy.
 constexpr std::size_t kHeadroom = 64 * 1024;
 
-ReadChannel::ReadChannel(FileSystem& files, HostHandle handle) : files_(files), handle_(handle) {}
+ReadChannel::ReadChannel(FileSystem& files, UniqueHandle handle)
+    : files_(files), handle_(std::move(handle)) {}
 
-ReadChannel::ReadChannel(FileSystem& files, HostHandle handle, std::uint64_t offset)
-    : files_(files), handle_(handle), positioned_(true), offset_(offset) {}
+ReadChannel::ReadChannel(FileSystem& files, UniqueHandle handle, std::uint64_t offset)
+    : files_(files), handle_(std::move(handle)), positioned_(true), offset_(offset) {}
 
-ReadChannel::ReadChannel(FileSystem& files, HostHandle handle, std::string known)
-    : files_(files), handle_(handle), known_(std::move(known)), positioned_(true) {}
+ReadChannel::ReadChannel(FileSystem& files, UniqueHandle handle, std::string known)
+    : files_(files), handle_(std::move(handle)), known_(std::move(known)), positioned_(true) {}
 
-ReadChannel::~ReadChannel() = default;
+ReadChannel::~ReadChannel() {
+  // The thread that reads ahead through the handle is joined before the handle is closed.
+  ahead_.reset();
+}
+
+UniqueHandle ReadChannel::hand_back() {
+  ahead_.reset();
+  return std::move(handle_);
+}
 
 ReadChannel::ReadChannel(ReadChannel&& other) noexcept
     : end_of_data(other.end_of_data),
       files_(other.files_),
-      handle_(other.handle_),
+      handle_(std::move(other.handle_)),
       buffer_(std::move(other.buffer_)),
       known_(std::move(other.known_)),
       data_(other.data_),
@@ -98,7 +107,7 @@ bool ReadChannel::fill() {
   data_ = buffer_.data();
   const std::span<char> into(buffer_.data() + end_, block);
   const HostResult<std::size_t> got =
-      positioned_ ? files_.read_at(handle_, into, offset_) : files_.read(handle_, into);
+      positioned_ ? files_.read_at(handle_.get(), into, offset_) : files_.read(handle_.get(), into);
   if (!got.ok()) {
     check_stop_request();  // the read was given up for a stop request
     throw host_failure(read_failure(got.error), got.error);
@@ -122,11 +131,12 @@ void ReadChannel::start_reading_ahead() {
   }
   // Only a regular file: reading ahead from a pipe or a terminal would take bytes from it that
   // the pass may never come to.
-  const HostResult<EntryInfo> info = files_.identify(handle_);
+  const HostResult<EntryInfo> info = files_.identify(handle_.get());
   if (info.ok() && info.value.kind == EntryKind::Regular) {
     // Without a thread or the memory for the ring, the pass reads for itself, as it can.
-    ahead_ = try_start_quiet_thread(
-        [this] { return std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom); });
+    ahead_ = try_start_quiet_thread([this] {
+      return std::make_unique<ReadAhead>(files_, handle_.get(), kBlockSize, kHeadroom);
+    });
   }
 }
 

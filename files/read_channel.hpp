@@ -14,6 +14,7 @@
 
 #include "files/cache_line.hpp"
 #include "files/read_ahead.hpp"
+#include "files/unique_handle.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -61,13 +62,14 @@ class ReadChannel {
  public:
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  ReadChannel(FileSystem& files, HostHandle handle);
+  // The reader owns `handle`: closed when the reader goes, after its read-ahead has stopped.
+  ReadChannel(FileSystem& files, UniqueHandle handle);
   // Reads the file from `offset` on without moving its position (a file kept open between
   // uses is read from its first byte each time, with no seek); never read ahead.
-  ReadChannel(FileSystem& files, HostHandle handle, std::uint64_t offset);
+  ReadChannel(FileSystem& files, UniqueHandle handle, std::uint64_t offset);
   // Gives `known` as the bytes of the file from its first byte, without asking the file: the
   // run wrote them itself (a file kept open between uses, read back after each write).
-  ReadChannel(FileSystem& files, HostHandle handle, std::string known);
+  ReadChannel(FileSystem& files, UniqueHandle handle, std::string known);
   ~ReadChannel();
   ReadChannel(ReadChannel&&) noexcept;
   ReadChannel& operator=(ReadChannel&&) = delete;
@@ -79,6 +81,10 @@ class ReadChannel {
   // Returns false when the file has no more bytes. A read error throws its Failure.
   bool fill();
 
+  // Stops reading ahead and hands the handle on: to be closed with its answer seen, or kept
+  // open for the next channel on the file.
+  UniqueHandle hand_back();
+
   // Set by the text rules the first time they meet the end of data; cleared only by closing.
   bool end_of_data = false;
 
@@ -88,7 +94,7 @@ class ReadChannel {
   void start_reading_ahead();
 
   FileSystem& files_;
-  HostHandle handle_;
+  UniqueHandle handle_;
   std::vector<char, ReadBufferAllocator<char>> buffer_;
   // The bytes given instead of the file's (the third constructor); the first fill() gives them.
   std::optional<std::string> known_;

@@ -17,6 +17,7 @@
 
 #include "failure/failure.hpp"
 #include "files/read_channel.hpp"
+#include "files/unique_handle.hpp"
 #include "host/file_system.hpp"
 #include "splitter/listing_reader.hpp"
 #include "tests/support/chunked_file.hpp"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
   const std::string_view before_end = data.substr(0, std::min(data.find('\x1A'), data.size()));
 
   sniplist::ChunkedFile file(data, chunk);
-  sniplist::ReadChannel channel(file, 3);
+  sniplist::ReadChannel channel(file, sniplist::UniqueHandle(file, 3));
   sniplist::ListingReader reader(channel);
   const sniplist::ReferenceLines expected = sniplist::reference_lines(data);
 

@@ -13,6 +13,7 @@
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
 #include "files/read_channel.hpp"
+#include "files/unique_handle.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/forwarding_file_system.hpp"
 #include "tests/support/pattern_bytes.hpp"
@@ -61,6 +62,10 @@ class ReadAheadTest : public ::testing::Test {
     handle_ = files_->open(path_, HostOpen::Read, HostLinks::Follow).value;
     return handle_;
   }
+  // For a channel, which closes it.
+  UniqueHandle open_for_channel() {
+    return UniqueHandle(*files_, files_->open(path_, HostOpen::Read, HostLinks::Follow).value);
+  }
 
   TempDir dir_;
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
@@ -75,7 +80,7 @@ TEST_F(ReadAheadTest, ChannelGivesTheFileInOrder) {
   write(bytes);
   for (std::size_t keep : {0U, 999U, 40000U, 100000U}) {
     SCOPED_TRACE(keep);
-    ReadChannel channel(*files_, open());
+    ReadChannel channel(*files_, open_for_channel());
     std::string seen;
     while (channel.fill()) {
       while (channel.buffered().size() > keep + 1000) {
@@ -87,8 +92,6 @@ TEST_F(ReadAheadTest, ChannelGivesTheFileInOrder) {
     EXPECT_EQ(seen.size(), bytes.size());
     EXPECT_TRUE(seen == bytes);
     EXPECT_FALSE(channel.fill());
-    files_->close(handle_);
-    handle_ = -1;
   }
 }
 
@@ -106,7 +109,7 @@ TEST_F(ReadAheadTest, ReadErrorIsRaisedWhereTheReadingReachesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failure);
     FailingReads failing(*files_, 5, c.how);
-    ReadChannel channel(failing, open());
+    ReadChannel channel(failing, open_for_channel());
     std::size_t seen = 0;
     std::string failure;
     try {
@@ -121,8 +124,6 @@ TEST_F(ReadAheadTest, ReadErrorIsRaisedWhereTheReadingReachesIt) {
     // The first read is a small one, then three whole blocks: what came before the failing
     // read.
     EXPECT_EQ(seen, 4096 + 3 * ReadChannel::kBlockSize);
-    files_->close(handle_);
-    handle_ = -1;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
+#include "files/unique_handle.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/forwarding_file_system.hpp"
 #include "tests/support/pattern_bytes.hpp"
@@ -19,7 +20,8 @@ class ReadChannelTest : public ::testing::Test {
  protected:
   ReadChannel open(const std::string& bytes) {
     files_.add_file("/f", bytes);
-    return ReadChannel(files_, files_.open("/f", HostOpen::Read, HostLinks::Follow).value);
+    return ReadChannel(
+        files_, UniqueHandle(files_, files_.open("/f", HostOpen::Read, HostLinks::Follow).value));
   }
   FakeFileSystem files_;
 };
@@ -56,7 +58,8 @@ class ReadPlaces final : public ForwardingFileSystem {
 TEST_F(ReadChannelTest, ReadsLandOnCacheLines) {
   files_.add_file("/f", pattern_bytes(6 * ReadChannel::kBlockSize));
   ReadPlaces places(files_);
-  ReadChannel channel(places, files_.open("/f", HostOpen::Read, HostLinks::Follow).value);
+  ReadChannel channel(
+      places, UniqueHandle(files_, files_.open("/f", HostOpen::Read, HostLinks::Follow).value));
   for (std::size_t keep : {0U, 1U, 37U, 63U, 64U, 1000U, 32767U}) {
     SCOPED_TRACE(keep);
     ASSERT_TRUE(channel.fill());

@@ -26,7 +26,7 @@ Reading read_all(const std::string& bytes, bool test_before_each_line = true) {
   FakeFileSystem files;
   files.add_file("/listing", bytes);
   const HostResult<HostHandle> handle = files.open("/listing", HostOpen::Read, HostLinks::Follow);
-  ReadChannel channel(files, handle.value);
+  ReadChannel channel(files, UniqueHandle(files, handle.value));
   ListingReader reader(channel);
   Reading reading;
   try {
@@ -149,7 +149,8 @@ TEST(ListingReaderTest, CrAtABlockBoundaryStillSeesItsLf) {
 TEST(ListingReaderTest, EndOfFileTestNeverConsumes) {
   FakeFileSystem files;
   files.add_file("/listing", "\0x\r\n"s);
-  ReadChannel channel(files, files.open("/listing", HostOpen::Read, HostLinks::Follow).value);
+  ReadChannel channel(
+      files, UniqueHandle(files, files.open("/listing", HostOpen::Read, HostLinks::Follow).value));
   ListingReader reader(channel);
   EXPECT_FALSE(reader.at_end());
   EXPECT_FALSE(reader.at_end());
@@ -183,7 +184,8 @@ TEST(ListingReaderTest, SeparatorTestIsTenHyphensAtTheStart) {
 TEST(ListingReaderTest, FailuresNameTheCallingStep) {
   FakeFileSystem files;
   files.add_file("/listing", "");
-  ReadChannel channel(files, files.open("/listing", HostOpen::Read, HostLinks::Follow).value);
+  ReadChannel channel(
+      files, UniqueHandle(files, files.open("/listing", HostOpen::Read, HostLinks::Follow).value));
   ListingReader reader(channel);
   auto line_of = [&reader](int which) {
     try {

@@ -11,6 +11,7 @@
 
 #include "failure/failure.hpp"
 #include "files/read_channel.hpp"
+#include "files/unique_handle.hpp"
 #include "host/file_system.hpp"
 #include "splitter/byte_scans.hpp"
 #include "splitter/listing_reader.hpp"
@@ -74,7 +75,7 @@ void expect_same_reading(const std::string& file, std::size_t chunk,
                          const std::vector<Step>& steps = kCopyLoop) {
   SCOPED_TRACE("file " + printable(file) + ", reads of " + std::to_string(chunk) + " bytes");
   ChunkedFile host(file, chunk);
-  ReadChannel channel(host, 0);
+  ReadChannel channel(host, UniqueHandle(host, 0));
   ListingReader fast(channel);
   ReferenceReader reference(file);
   for (std::size_t step = 0;; ++step) {
