@@ -142,6 +142,7 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
   if (status == kExitNotSplit && g_stop_signal == 0) {
     DiagnosticFacts facts;
     facts.listing = input_name;
+    facts.longest_line = kMaxLineLength;
     if (failure) {
       facts.end = UnsplitEnd::Failed;
       facts.failure = &*failure;

@@ -2,6 +2,7 @@
 // raised it. Raised anywhere, caught once in main. Needs nothing but the standard library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -48,8 +49,13 @@ enum class NameRule : std::uint8_t {
 
 struct NameFault {
   NameRule rule = NameRule::TooLong;
-  std::string name;  // the whole name as given
-  std::string part;  // the part that breaks the rule, as given, or the refused byte
+  std::string name;       // the whole name as given
+  std::string part;       // the part that breaks the rule, as given, or the refused byte
+  std::size_t limit = 0;  // the most bytes a name may have
+  // A name the rules accept, for a link to the file, and the name as a host path (no drive,
+  // "/" between the parts), for the link's target.
+  std::string accepted;
+  std::string host_path;
 };
 
 // Where a step stands in the source. As a defaulted last parameter (`CallSite site =

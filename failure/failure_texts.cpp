@@ -16,7 +16,7 @@ struct Wording {
 constexpr Wording wording_of(FailureNumber number) {
   switch (number) {
     case FailureNumber::IllegalFunctionCall:
-      return {"Illegal function call", "a line of the listing is longer than 32,767 bytes"};
+      return {"Illegal function call", "a line of the listing is too long"};
     case FailureNumber::OutOfMemory:
       return {"Out of memory", "there is no memory left for the run"};
     case FailureNumber::OutOfStringSpace:
@@ -153,30 +153,13 @@ std::string shell_quoted(std::string_view name) {
   return out;
 }
 
-// A name the rules accept for a link to a file they refuse: the last part's letters, digits,
-// '_' and '-', up to eight before the first dot and three after the last one (FILES.LST for
-// files.2024.lst).
-std::string accepted_name(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  const std::size_t first_dot = last.find('.');
-  const std::size_t last_dot = last.rfind('.');
-  const auto plain = [](std::string_view text, std::size_t most) {
-    std::string out;
-    for (const char c : text) {
-      const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-';
-      if (kept && out.size() < most) {
-        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-      }
-    }
-    return out;
-  };
-  std::string base = plain(last.substr(0, first_dot), 8);
-  const std::string extension =
-      last_dot == std::string_view::npos ? std::string() : plain(last.substr(last_dot + 1), 3);
-  if (base.empty()) base = "LISTING";
-  return extension.empty() ? base : base + "." + extension;
+// The number with a comma between each group of three digits: 32,767.
+std::string grouped(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, 1, ',');
+  }
+  return digits;
 }
 
 // Which rule the name broke and where, and the way out where there is one.
@@ -186,7 +169,7 @@ std::string name_fault_detail(const NameFault& fault) {
   switch (fault.rule) {
     case NameRule::TooLong:
       detail = "the name is " + std::to_string(fault.name.size()) +
-               " bytes long; a name may have at most 129";
+               " bytes long; a name may have at most " + std::to_string(fault.limit);
       break;
     case NameRule::RefusedByte:
       detail = "it holds " + shown_byte(fault.part) +
@@ -218,16 +201,10 @@ std::string name_fault_detail(const NameFault& fault) {
       break;
   }
   if (linkable) {
-    // The link's target as a Linux path: no drive, slashes.
-    std::string target = fault.name;
-    if (target.size() >= 2 && (target[0] == 'c' || target[0] == 'C') && target[1] == ':') {
-      target.erase(0, 2);
-    }
-    std::replace(target.begin(), target.end(), '\\', '/');
     detail += "; to split the file, link it under a name the rules accept: ln -s ";
-    detail += shell_quoted(target);
+    detail += shell_quoted(fault.host_path);
     detail += ' ';
-    detail += accepted_name(fault.name);
+    detail += fault.accepted;
   }
   return detail;
 }
@@ -241,6 +218,10 @@ std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure,
       number == FailureNumber::InputPastEndOfFile || number == FailureNumber::IllegalFunctionCall;
   if (line_rule && subject == Subject::Listing && facts.lf_only_listing) {
     return std::string(kLfOnly);
+  }
+  if (number == FailureNumber::IllegalFunctionCall && failure.system_error() == 0 &&
+      facts.longest_line != 0) {
+    return "a line of the listing is longer than " + grouped(facts.longest_line) + " bytes";
   }
   if (failure.system_error() == 0) {
     return std::string(wording_of(number).meaning);

@@ -3,6 +3,7 @@
 // listing. The wording lives here and nowhere else.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct DiagnosticFacts {
   const Failure* failure = nullptr;  // the failure that ended the run (UnsplitEnd::Failed)
   // The listing holds LF bytes but no CR near its start: its lines end in LF alone.
   bool lf_only_listing = false;
+  // The longest line the text rules hold, which an "Illegal function call" names.
+  std::size_t longest_line = 0;
 };
 
 // "sniplist: NAME: what happened\n": the file involved, the failure text, the system's reason

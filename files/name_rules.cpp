@@ -45,10 +45,15 @@ std::vector<std::string_view> split(std::string_view text) {
   return parts;
 }
 
-// "Bad file name", with the rule the name broke for the diagnostic.
+// "Bad file name", with the rule the name broke and the way out for the diagnostic.
 Failure refusal(NameRule rule, std::string_view name, std::string_view part) {
   return Failure(FailureNumber::BadFileName)
-      .breaking(NameFault{.rule = rule, .name = std::string(name), .part = std::string(part)});
+      .breaking(NameFault{.rule = rule,
+                          .name = std::string(name),
+                          .part = std::string(part),
+                          .limit = kMaxNameLength,
+                          .accepted = accepted_spelling(name),
+                          .host_path = host_spelling(name)});
 }
 
 }  // namespace
@@ -204,6 +209,39 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
 
 bool spells(std::string_view entry, std::string_view component) {
   return entry.size() == component.size() && upper_ascii(entry) == component;
+}
+
+std::string accepted_spelling(std::string_view name) {
+  const auto separator = std::find_if(name.rbegin(), name.rend(), is_separator);
+  const std::string_view last = name.substr(static_cast<std::size_t>(name.rend() - separator));
+  const std::size_t first_dot = last.find('.');
+  const std::size_t last_dot = last.rfind('.');
+  const auto plain = [](std::string_view text, std::size_t most) {
+    std::string out;
+    for (const char c : text) {
+      const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+      if (kept && out.size() < most) {
+        out += c;
+      }
+    }
+    return upper_ascii(out);
+  };
+  std::string base = plain(last.substr(0, first_dot), kBaseLength);
+  const std::string extension = last_dot == std::string_view::npos
+                                    ? std::string()
+                                    : plain(last.substr(last_dot + 1), kExtensionLength);
+  if (base.empty()) base = "LISTING";
+  return extension.empty() ? base : base + "." + extension;
+}
+
+std::string host_spelling(std::string_view name) {
+  std::string path(name);
+  if (path.size() >= 2 && (path[0] == 'c' || path[0] == 'C') && path[1] == ':') {
+    path.erase(0, 2);
+  }
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 }  // namespace sniplist

@@ -92,4 +92,12 @@ inline bool has_wildcard(std::string_view text) {
 // Area1.Txt spell AREA1.TXT; AREA1.TXT.bak does not, though its 8+3 form is AREA1.TXT.
 bool spells(std::string_view entry, std::string_view component);
 
+// A name the rules accept for a file whose own name they refuse: the last part's letters,
+// digits, '_' and '-', upper-cased, up to eight before its first dot and three after its last
+// one (FILES.LST for files.2024.lst; LISTING when nothing of the base is left).
+std::string accepted_spelling(std::string_view name);
+
+// The name as a host path, for a command the user types: no drive, "/" between the parts.
+std::string host_spelling(std::string_view name);
+
 }  // namespace sniplist

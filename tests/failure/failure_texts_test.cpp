@@ -161,6 +161,25 @@ TEST(DiagnosticLineTest, NoMemoryLineIsTheOneMadeForOutOfMemory) {
   EXPECT_EQ(no_memory_line(), diagnostic_line(facts));
 }
 
+// The longest line is the text rules' figure, written with its thousands set apart.
+TEST(DiagnosticLineTest, OverlongLineNamesTheLongestLineHeld) {
+  const Failure failure = Failure(FailureNumber::IllegalFunctionCall).about("FILES.LST");
+  const struct {
+    std::size_t longest;
+    const char* figure;
+  } cases[] = {{32767, "32,767"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}};
+  for (const auto& c : cases) {
+    DiagnosticFacts facts;
+    facts.listing = "FILES.LST";
+    facts.failure = &failure;
+    facts.longest_line = c.longest;
+    EXPECT_EQ(diagnostic_line(facts),
+              std::string("sniplist: FILES.LST: Illegal function call: a line of the listing is "
+                          "longer than ") +
+                  c.figure + " bytes\n");
+  }
+}
+
 TEST(DiagnosticLineTest, DetailsSurviveRaisingAtTheCallingStep) {
   Failure raised = Failure(FailureNumber::DiskFull).about("AREA2.TXT").because(ENOSPC);
   const Failure moved = raised.at(CallSite::here());

@@ -154,6 +154,35 @@ TEST(FileNames, CurrentDirectoryComponentsAreExact) {
   EXPECT_EQ(full.components, expected);
 }
 
+// A refusal carries what the diagnostic offers as the way out: a name the rules accept for a
+// link, the name as a host path for its target, and the limit.
+TEST(FileNames, RefusalCarriesTheWayOut) {
+  FakeFileSystem files;
+  files.set_current_directory("/work");
+  const struct {
+    std::string given;
+    std::string accepted;
+    std::string host_path;
+  } cases[] = {
+      {"files.2024.lst", "FILES.LST", "files.2024.lst"},
+      {"C:\\lists\\.profile", "LISTING.PRO", "/lists/.profile"},
+      {"d/my+list.text", "MYLIST.TEX", "d/my+list.text"},
+      {std::string(130, 'a'), "AAAAAAAA", std::string(130, 'a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    try {
+      apply_name_rules(c.given, NameUse::Open, files);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      ASSERT_NE(failure.name_fault(), nullptr);
+      EXPECT_EQ(failure.name_fault()->accepted, c.accepted);
+      EXPECT_EQ(failure.name_fault()->host_path, c.host_path);
+      EXPECT_EQ(failure.name_fault()->limit, kMaxNameLength);
+    }
+  }
+}
+
 TEST(FileNames, EightThreeFormOfHostEntries) {
   const std::pair<const char*, const char*> cases[] = {
       {"files.lst", "FILES.LST"},
