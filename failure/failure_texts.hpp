@@ -29,6 +29,10 @@ struct DiagnosticFacts {
   bool lf_only_listing = false;
   // The longest line the text rules hold, which an "Illegal function call" names.
   std::size_t longest_line = 0;
+  // What the failure leaves behind: the program's own file it cut short, and the scratch
+  // file's name when the run left it there (empty: none).
+  std::string_view incomplete_file;
+  std::string_view left_behind;
 };
 
 // "sniplist: NAME: what happened\n": the file involved, the failure text, the system's reason

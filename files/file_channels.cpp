@@ -156,20 +156,51 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     refuse_change(target, owner, channel);
   }
   UniqueHandle handle = open_target(target, mode, owner, Fresh::Allowed);
-  if (handle.get() < 0) {
-    // Another program made a file of that name since the directory was read: open what is
+  if (handle.get() < 0 && mode == OpenMode::Read) {
+    // Another program made a file of that name since the directory was read: read what is
     // there now, as if it had been there all along.
     lookup_.index().forget(parent_path(target.path));
     target = look_up(full, mode, owner);
-    if (mode != OpenMode::Read) {
-      refuse_change(target, owner, channel);
-    }
     handle = open_target(target, mode, owner, Fresh::Refused);
   }
-  keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle), keeps);
-  if (keeps && mode == OpenMode::Write) {
-    kept_.note_written_this_run();
+  if (handle.get() < 0) {
+    // The create met a file another program made since the directory was read.
+    handle = create_anew(name, channel, target);
   }
+  const bool writes_kept = keeps && mode == OpenMode::Write;
+  std::string path = writes_kept ? target.path : std::string();
+  keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle), keeps);
+  if (writes_kept) {
+    kept_.note_written_this_run(std::move(path));
+  }
+}
+
+UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Target& target) {
+  // A file another program makes under the name of one of ours during the run is never opened
+  // to be written: it is cleared away as an old file of that name is (the refusals of its
+  // open for appending, then the delete rules over every spelling), and ours is made anew,
+  // with O_EXCL again. One that keeps coming back is refused.
+  constexpr int kTries = 4;
+  for (int tries = 0; tries < kTries; ++tries) {
+    lookup_.index().forget(parent_path(target.path));
+    target = look_up(lookup_.full_name(name, NameOwner::Program, NameUse::Open), OpenMode::Write,
+                     NameOwner::Program);
+    if (target.info.kind != EntryKind::Missing || target.info.is_link) {
+      refuse_change(target, NameOwner::Program, channel);
+      if (target.info.kind == EntryKind::Directory) {
+        throw Failure(FailureNumber::PathFileAccessError).because(EISDIR);
+      }
+      remove_here(name, NameOwner::Program, IfNone::Fails);
+      target = look_up(lookup_.full_name(name, NameOwner::Program, NameUse::Open), OpenMode::Write,
+                       NameOwner::Program);
+      refuse_change(target, NameOwner::Program, channel);
+    }
+    UniqueHandle handle = open_target(target, OpenMode::Write, NameOwner::Program, Fresh::Allowed);
+    if (handle.get() >= 0) {
+      return handle;
+    }
+  }
+  throw Failure(FailureNumber::PathFileAccessError).because(EEXIST);
 }
 
 void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
@@ -182,6 +213,11 @@ void FileChannels::keep_open(int channel, std::string_view name, std::string pat
   // the other names' file as well; the open itself has changed nothing.
   const bool linked_elsewhere =
       owner == NameOwner::Program && mode != OpenMode::Read && identity.value.links > 1;
+  if (owner == NameOwner::User && identity.value.inode != 0 &&
+      std::none_of(user_files_.begin(), user_files_.end(),
+                   [&](const EntryInfo& known) { return same_file(known, identity.value); })) {
+    user_files_.push_back(identity.value);
+  }
   if (linked_elsewhere && mode == OpenMode::Write) {
     throw Failure(FailureNumber::PathFileAccessError);
   }
@@ -360,6 +396,9 @@ void FileChannels::through_writer(int channel, Channel& open, Write&& write) {
   } catch (Failure& failure) {
     if (writer.given_up()) {
       failure.about(open.name);
+      if (open.mode == OpenMode::Write && !open.kept && cut_short_.empty()) {
+        cut_short_ = open.name;
+      }
     }
     after_write(channel, writer);
     throw;
@@ -508,10 +547,7 @@ void FileChannels::check_not_open_elsewhere(const std::string& path, const Entry
       continue;
     }
     // The same file under another path (a link, or a second name for it) counts as well.
-    const bool same_file =
-        info.kind != EntryKind::Missing && open->identity.kind != EntryKind::Missing &&
-        open->identity.device == info.device && open->identity.inode == info.inode;
-    if (open->path == path || same_file) {
+    if (open->path == path || same_file(open->identity, info)) {
       throw Failure(FailureNumber::FileAlreadyOpen);
     }
   }
@@ -557,8 +593,16 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     if (!info.ok()) {
       throw host_failure(delete_failure(info.error), info.error);
     }
+    // A spelling of one of our own names that is a directory refuses the delete of them all,
+    // as a read-only one does; checked before any is removed.
+    if (owner == NameOwner::Program && info.value.kind == EntryKind::Directory) {
+      throw Failure(FailureNumber::PathFileAccessError).because(EISDIR);
+    }
     // Ordinary files only: never a directory, a device, or a hidden entry.
     if (info.value.kind != EntryKind::Regular || base_name(path).starts_with('.')) {
+      continue;
+    }
+    if (owner == NameOwner::Program && !ours_to_remove(path, info.value)) {
       continue;
     }
     targets.push_back({std::move(path), info.value});
@@ -588,8 +632,35 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
         !(error == HostError::NotFound && if_none == IfNone::Accepted)) {
       throw host_failure(delete_failure(error), error);
     }
+    kept_.note_removed(target.path);
     lookup_.index().note_removed(parent_path(target.path), std::string(base_name(target.path)));
   }
+}
+
+bool FileChannels::ours_to_remove(const std::string& path, const EntryInfo& info) const {
+  // The listing (a user's file the run opened), under whatever spelling or link.
+  if (std::any_of(user_files_.begin(), user_files_.end(),
+                  [&](const EntryInfo& known) { return same_file(known, info); })) {
+    return false;
+  }
+  // The name of the file kept open between uses, once another file stands under it.
+  if (kept_.wrote_at(path) && kept_.written_identity()) {
+    return !info.is_link && same_file(*kept_.written_identity(), info);
+  }
+  return true;
+}
+
+std::string FileChannels::incomplete_file() const {
+  if (!cut_short_.empty()) {
+    return cut_short_;
+  }
+  for (int channel = 1; channel <= highest_used_; ++channel) {
+    const auto& open = channels_[static_cast<std::size_t>(channel)];
+    if (open && open->mode == OpenMode::Write && !open->kept) {
+      return open->name;
+    }
+  }
+  return {};
 }
 
 bool FileChannels::exists(std::string_view name, NameOwner owner, CallSite site) {

@@ -77,6 +77,13 @@ class FileChannels {
   // Whether the run has opened that file for writing: a run that ends by a signal removes what
   // it wrote there.
   bool has_written_kept() const { return kept_.written_this_run(); }
+  // After a failure, before the channels are closed: the program's own file that was being
+  // written (a write to it failed, or it is still open for writing), which is incomplete; empty
+  // when there is none.
+  std::string incomplete_file() const;
+  // Whether the file the run wrote under the name kept open between uses is still there under
+  // that name: left behind by a run that did not get to its clean-up.
+  bool kept_left_behind() { return kept_.left_behind(); }
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
@@ -126,6 +133,10 @@ class FileChannels {
   // file was made meanwhile, or there is none under the bytes of one to be read).
   enum class Fresh { Allowed, Refused };
   UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
+  // After the create of one of our own files met a file made since the directory was read:
+  // that file cleared away as an old one of that name, and ours made with O_EXCL; `target` is
+  // where it was made.
+  UniqueHandle create_anew(std::string_view name, int channel, Target& target);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
   void write_here(int channel, std::string_view text, bool end_line, CallSite site);
@@ -136,6 +147,9 @@ class FileChannels {
   void close_all_here();
   enum class IfNone { Fails, Accepted };
   void remove_here(std::string_view name, NameOwner owner, IfNone if_none);
+  // Whether a match of one of our own names at `path` is ours to delete: never the listing;
+  // under the kept name, only the file the run wrote there.
+  bool ours_to_remove(const std::string& path, const EntryInfo& info) const;
 
   // A channel on the file kept open between uses takes its parked handle, when there is one.
   bool take_kept(int channel, std::string_view name, OpenMode mode);
@@ -143,6 +157,10 @@ class FileChannels {
   FileSystem& files_;
   HostLookup lookup_;
   KeptFile kept_;
+  // Every user's file the run opened (the listing), by device and inode.
+  std::vector<EntryInfo> user_files_;
+  // The first of our files whose write failed, which it leaves incomplete.
+  std::string cut_short_;
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;

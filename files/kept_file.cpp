@@ -35,6 +35,17 @@ HostError KeptFile::forget() {
   bytes_known_ = false;
   HostError first = HostError::None;
   for (Slot& slot : slots_) {
+    Parked& kept = slot.parked;
+    if (slot.mode == OpenMode::Write && written_this_run_ && kept.path == written_.path &&
+        !written_.identity) {
+      // What the run wrote there: the end removes the name only while it names this file.
+      const HostResult<EntryInfo> identity =
+          kept.identity.inode != 0 ? HostResult<EntryInfo>{kept.identity, HostError::None}
+                                   : files_.identify(kept.handle.get());
+      if (identity.ok() && identity.value.inode != 0) {
+        written_.identity = identity.value;
+      }
+    }
     const HostError closed = files_.close(slot.parked.handle.release());
     if (first == HostError::None) {
       first = closed;
@@ -42,6 +53,30 @@ HostError KeptFile::forget() {
   }
   slots_.clear();
   return first;
+}
+
+void KeptFile::note_written_this_run(std::string path) {
+  written_this_run_ = true;
+  written_.path = std::move(path);
+  written_.identity.reset();
+  written_.removed = false;
+}
+
+void KeptFile::note_removed(std::string_view path) {
+  if (wrote_at(path)) {
+    written_.removed = true;
+  }
+}
+
+bool KeptFile::left_behind() {
+  if (!written_this_run_ || written_.removed) {
+    return false;
+  }
+  const HostResult<EntryInfo> info = files_.stat(written_.path);
+  if (!info.ok() || info.value.kind != EntryKind::Regular || info.value.is_link) {
+    return false;
+  }
+  return !written_.identity || same_file(*written_.identity, info.value);
 }
 
 void KeptFile::writer_opened() {

@@ -57,8 +57,19 @@ class KeptFile {
   void will_write() { bytes_known_ = false; }
   // A channel is now open on it for writing, with nothing written through it yet.
   void writer_opened();
-  // The first open of the file for writing has made it this run.
-  void note_written_this_run() { written_this_run_ = true; }
+  // An open of the file for writing at `path` has made it this run.
+  void note_written_this_run(std::string path);
+  // Whether `path` is where the run wrote the file, and the file there is known to be another
+  // one than the run wrote (its handle closed and something else under the name since):
+  // the clean-up spares what is not the run's.
+  bool wrote_at(std::string_view path) const { return written_this_run_ && path == written_.path; }
+  // The file the run wrote there, by device and inode: known once its handle is closed.
+  const std::optional<EntryInfo>& written_identity() const { return written_.identity; }
+  // The run deleted what it wrote under the name.
+  void note_removed(std::string_view path);
+  // Whether the file the run wrote under the name is still there under that name: left behind
+  // by a run that did not get to its clean-up.
+  bool left_behind();
   // Bytes written through the channel open on it for writing, while they are few.
   void note_written(std::string_view text, bool end_line);
   // That channel's close: flushed and cut to what was written, the file holds these bytes.
@@ -78,6 +89,14 @@ class KeptFile {
   std::string name_;
   std::vector<Slot> slots_;
   bool written_this_run_ = false;
+  // The file the run wrote under the name: where, its device and inode (known once its handle
+  // is closed), and whether the run has removed it.
+  struct Written {
+    std::string path;
+    std::optional<EntryInfo> identity;
+    bool removed = false;
+  };
+  Written written_;
   std::string bytes_;
   bool bytes_known_ = false;
   // What the open writing channel has written, and whether it is still few enough to hold.

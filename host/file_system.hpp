@@ -30,6 +30,8 @@ enum class HostError {
   MediumType,      // EMEDIUMTYPE
   NoDevice,        // ENXIO, ENODEV
   Exists,          // a file was to be made, and something stands under its name (EEXIST)
+  FileLimit,       // no more open files for the process (EMFILE)
+  SystemLimit,     // no more open files in the system (ENFILE)
   Other,
 };
 
@@ -52,6 +54,12 @@ struct EntryInfo {
   // Last modification, in nanoseconds: for a directory, when an entry was last added or removed.
   std::int64_t modified_ns = 0;
 };
+
+// The same file: both there, on the same device under the same inode.
+inline bool same_file(const EntryInfo& a, const EntryInfo& b) {
+  return a.kind != EntryKind::Missing && b.kind != EntryKind::Missing && a.device == b.device &&
+         a.inode == b.inode;
+}
 
 enum class HostOpen {
   Read,  // an existing file, read only
