@@ -578,7 +578,16 @@ TEST_P(RunProgramTest, SameWithAndWithoutHelperThreads) {
       EXPECT_TRUE(found->second == bytes) << name << " differs with helper threads";
     }
   }
-  EXPECT_TRUE(helped.written == alone.written) << "standard output differs";
+  if (c.display && c.frame_clock) {
+    // Which frames the pacer draws depends on when its thread gets to run; the picture it
+    // leaves does not.
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(masked(helped.screen.row_text(row)), masked(alone.screen.row_text(row)))
+          << "row " << row;
+    }
+  } else {
+    EXPECT_TRUE(helped.written == alone.written) << "standard output differs";
+  }
   EXPECT_EQ(helped.errors, alone.errors);
   EXPECT_EQ(helped.open_handles, 0);
 }
