@@ -33,7 +33,7 @@ ReadAhead::ReadAhead(FileSystem& files, HostHandle handle, std::size_t block, st
 
 ReadAhead::~ReadAhead() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
@@ -47,18 +47,19 @@ void ReadAhead::read_all() noexcept {
                                        // meets it as the next block.
                                        Block lost;
                                        lost.thrown = std::current_exception();
-                                       const std::lock_guard lock(mutex_);
+                                       const MutexLock lock(mutex_);
                                        finish(lost);
                                      });
   if (rescued) changed_.notify_all();
 }
 
 void ReadAhead::read_blocks() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     // Until a slot is free (neither filled and waiting nor held by the taker), or the stop.
-    changed_.wait(lock,
-                  [this] { return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots; });
+    lock.wait(changed_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+      return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots;
+    });
     if (stopping_) {
       return;
     }
@@ -92,12 +93,12 @@ void ReadAhead::finish(const Block& block) {
 }
 
 ReadAhead::Block ReadAhead::take() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (next_to_take_ == next_to_fill_ && finished_) {
     return last_;
   }
   Slot& slot = slots_[next_to_take_ % kSlots];
-  changed_.wait(lock, [&] { return slot.filled; });  // until the reading thread fills it
+  lock.wait(changed_, [&] { return slot.filled; });  // until the reading thread fills it
   ++next_to_take_;
   ++held_;
   return slot.block;
@@ -105,7 +106,7 @@ ReadAhead::Block ReadAhead::take() {
 
 void ReadAhead::give_back() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (held_ == 0) {
       return;
     }

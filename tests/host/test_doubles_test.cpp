@@ -1,17 +1,21 @@
 // The file system's test doubles do what the real one does where the program relies on it: a
 // read or write at an offset leaves the file's position where it was, on the fake, through the
 // forwarder to the fake and through the forwarder to the real file system alike; and the fake's
-// Nth-write failure counts writes at an offset as it counts the others.
+// Nth-write failure counts writes at an offset as it counts the others. The fake terminal
+// takes writes from the program's helper thread while the test looks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "host/posix_host.hpp"
 #include "tests/support/fake_file_system.hpp"
+#include "tests/support/fake_terminal.hpp"
 #include "tests/support/forwarding_file_system.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -111,6 +115,25 @@ TEST(FakeFileSystemTest, NthWriteFailureCountsWritesAtAnOffset) {
     EXPECT_EQ(fake.bytes("/run/F"), "abcdef");
     files.close(opened.value);
   }
+}
+
+// Run under ThreadSanitizer too (scripts/tsan.sh), which sees an unguarded member.
+TEST(FakeTerminalTest, TakesWritesFromAnotherThreadWhileTheTestLooks) {
+  FakeTerminal terminal;
+  constexpr int kWrites = 1000;
+  std::thread helper([&] {
+    for (int i = 0; i < kWrites; ++i) terminal.write("h");
+  });
+  std::size_t seen = 0;
+  for (int i = 0; i < kWrites; ++i) {
+    terminal.write_error("e");
+    seen = std::max(seen, terminal.written().size());
+  }
+  helper.join();
+  EXPECT_LE(seen, static_cast<std::size_t>(kWrites));
+  EXPECT_EQ(terminal.written(), std::string(kWrites, 'h'));
+  EXPECT_EQ(terminal.write_count(), kWrites);
+  EXPECT_EQ(terminal.errors(), std::string(kWrites, 'e'));
 }
 
 }  // namespace
