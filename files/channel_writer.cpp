@@ -8,23 +8,11 @@
 #include <utility>
 
 #include "files/medium_failure.hpp"
-#include "host/quiet_thread.hpp"
 
 namespace sniplist {
 
-WritesBehind::WritesBehind(FileSystem& files) : files_(files), wanted_(files.io_alongside()) {}
-
-WriteBehind* WritesBehind::thread() {
-  if (!thread_) {
-    thread_ = try_start_quiet_thread([this] { return std::make_unique<WriteBehind>(files_); });
-    // Without it, the pass writes for itself from here on.
-    if (!thread_) wanted_ = false;
-  }
-  return thread_.get();
-}
-
 ChannelWriter::ChannelWriter(FileSystem& files, UniqueHandle handle, std::uint64_t cut_from,
-                             bool may_go_behind, WritesBehind& behind)
+                             bool may_go_behind, WriteBehindOnDemand& behind)
     : files_(files),
       handle_(std::move(handle)),
       behind_(behind),

@@ -13,29 +13,10 @@
 #include "failure/failure.hpp"
 #include "files/unique_handle.hpp"
 #include "files/write_behind.hpp"
+#include "files/write_behind_on_demand.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
-
-// The writing thread a run's channels share, started when the first buffer is handed over.
-class WritesBehind {
- public:
-  explicit WritesBehind(FileSystem& files);
-
-  // Whether full buffers go to a writing thread: the file system serves one, and one could be
-  // started (asked once, not per line).
-  bool wanted() const { return wanted_; }
-  // The thread, started at its first use. Nothing when none can be had (a process limit, or no
-  // memory for it): from then on the run writes at once, as it can.
-  WriteBehind* thread();
-  // Waits for what was handed over; only after a hand-over.
-  WriteBehind::Outcome settle() { return thread_->settle(); }
-
- private:
-  FileSystem& files_;
-  bool wanted_;
-  std::unique_ptr<WriteBehind> thread_;
-};
 
 class ChannelWriter {
  public:
@@ -50,7 +31,7 @@ class ChannelWriter {
   // at the close). `may_go_behind`: the file is written from its start, so its full buffers may be
   // written behind the pass.
   ChannelWriter(FileSystem& files, UniqueHandle handle, std::uint64_t cut_from, bool may_go_behind,
-                WritesBehind& behind);
+                WriteBehindOnDemand& behind);
   ChannelWriter(const ChannelWriter&) = delete;
   ChannelWriter& operator=(const ChannelWriter&) = delete;
 
@@ -93,7 +74,7 @@ class ChannelWriter {
 
   FileSystem& files_;
   UniqueHandle handle_;
-  WritesBehind& behind_;
+  WriteBehindOnDemand& behind_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;  // bytes stored in the file through this writer

@@ -79,7 +79,7 @@ FileChannels::~FileChannels() {
 
 template <typename Body>
 decltype(auto) FileChannels::step(CallSite site, int more_lines_to, Body&& body) {
-  if (more_lines_to == 0 || more_lines_to != behind_channel_) {
+  if (more_lines_to == 0 || more_lines_to != behind_.pending_channel()) {
     settle_writes();
   }
   return as_step(site, std::forward<Body>(body));
@@ -145,8 +145,8 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     if (std::optional<std::string> path = HostLookup::own_bytes_path(full)) {
       const HostResult<HostHandle> opened = files_.open(*path, HostOpen::Read, HostLinks::Refuse);
       if (opened.ok()) {
-        keep_open(channel, name, std::move(*path), mode, owner, UniqueHandle(files_, opened.value),
-                  keeps);
+        adopt_opened(channel, name, std::move(*path), mode, owner,
+                     UniqueHandle(files_, opened.value), keeps);
         return;
       }
     }
@@ -155,13 +155,13 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (mode != OpenMode::Read) {
     refuse_change(target, owner, channel);
   }
-  UniqueHandle handle = open_target(target, mode, owner, Fresh::Allowed);
+  UniqueHandle handle = open_target(target, mode, owner, Attempt::First);
   if (handle.get() < 0 && mode == OpenMode::Read) {
     // Another program made a file of that name since the directory was read: read what is
     // there now, as if it had been there all along.
     lookup_.index().forget(parent_path(target.path));
     target = look_up(full, mode, owner);
-    handle = open_target(target, mode, owner, Fresh::Refused);
+    handle = open_target(target, mode, owner, Attempt::Again);
   }
   if (handle.get() < 0) {
     // The create met a file another program made since the directory was read.
@@ -169,7 +169,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   }
   const bool writes_kept = keeps && mode == OpenMode::Write;
   std::string path = writes_kept ? target.path : std::string();
-  keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle), keeps);
+  adopt_opened(channel, name, std::move(target.path), mode, owner, std::move(handle), keeps);
   if (writes_kept) {
     kept_.note_written_this_run(std::move(path));
   }
@@ -195,7 +195,7 @@ UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Targe
                        NameOwner::Program);
       refuse_change(target, NameOwner::Program, channel);
     }
-    UniqueHandle handle = open_target(target, OpenMode::Write, NameOwner::Program, Fresh::Allowed);
+    UniqueHandle handle = open_target(target, OpenMode::Write, NameOwner::Program, Attempt::First);
     if (handle.get() >= 0) {
       return handle;
     }
@@ -203,8 +203,8 @@ UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Targe
   throw Failure(FailureNumber::PathFileAccessError).because(EEXIST);
 }
 
-void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
-                             NameOwner owner, UniqueHandle handle, bool keeps) {
+void FileChannels::adopt_opened(int channel, std::string_view name, std::string path, OpenMode mode,
+                                NameOwner owner, UniqueHandle handle, bool keeps) {
   const HostResult<EntryInfo> identity = files_.identify(handle.get());
   if (!identity.ok()) {
     throw host_failure(open_failure(mode, identity.error), identity.error);
@@ -289,12 +289,12 @@ void FileChannels::refuse_change(const Target& target, NameOwner owner, int chan
 }
 
 UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, NameOwner owner,
-                                       Fresh fresh) {
+                                       Attempt attempt) {
   const bool missing = target.info.kind == EntryKind::Missing && !target.info.is_link;
   // One of our own files that is not there yet is made as a new file, so that no lock test is
   // needed and a file made by someone else meanwhile is never written over unseen.
-  const bool create =
-      fresh == Fresh::Allowed && missing && mode == OpenMode::Write && owner == NameOwner::Program;
+  const bool create = attempt == Attempt::First && missing && mode == OpenMode::Write &&
+                      owner == NameOwner::Program;
   const HostOpen how = create                    ? HostOpen::Create
                        : mode == OpenMode::Read  ? HostOpen::Read
                        : mode == OpenMode::Write ? HostOpen::Write
@@ -304,7 +304,7 @@ UniqueHandle FileChannels::open_target(const Target& target, OpenMode mode, Name
   if (create && opened.error == HostError::Exists) {
     return {};
   }
-  if (fresh == Fresh::Allowed && missing && mode == OpenMode::Read &&
+  if (attempt == Attempt::First && missing && mode == OpenMode::Read &&
       opened.error == HostError::NotFound) {
     return {};  // nothing under these bytes: the directory is looked at again
   }
@@ -410,21 +410,17 @@ void FileChannels::through_writer(int channel, Channel& open, Write&& write) {
 }
 
 void FileChannels::after_write(int channel, const ChannelWriter& writer) {
-  if (writer.has_writes_out()) {
-    behind_channel_ = channel;
-  } else if (behind_channel_ == channel) {
-    behind_channel_ = 0;
-  }
+  behind_.note_writes_out(channel, writer.has_writes_out());
   if (writer.given_up()) {
     release(channel);
   }
 }
 
 void FileChannels::settle_writes() {
-  if (behind_channel_ == 0) {
+  const int channel = behind_.take_pending_channel();
+  if (channel == 0) {
     return;
   }
-  const int channel = std::exchange(behind_channel_, 0);
   Channel& open = *channels_[static_cast<std::size_t>(channel)];
   through_writer(channel, open, [](ChannelWriter& writer) { writer.settle(); });
 }

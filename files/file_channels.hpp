@@ -18,6 +18,7 @@
 #include "files/open_mode.hpp"
 #include "files/read_channel.hpp"
 #include "files/unique_handle.hpp"
+#include "files/write_behind_on_demand.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -120,19 +121,23 @@ class FileChannels {
     std::string path;  // the host path the name finds
     EntryInfo info;    // what is there now (kind Missing: the open creates it)
   };
+  // The bodies of the public steps are named with _here: they run inside step(), which has
+  // settled the writes behind and makes a failure the calling step's.
   void open_here(std::string_view name, int channel, OpenMode mode, NameOwner owner);
   void check_free(int channel) const;
-  // The open file becomes the channel's, once the tests on the open file itself have passed.
-  void keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
-                 NameOwner owner, UniqueHandle handle, bool keeps);
+  // The file just opened becomes the channel's (its writer's or reader's), once the tests on the
+  // open file itself have passed; `keeps`: it is the file kept open between uses.
+  void adopt_opened(int channel, std::string_view name, std::string path, OpenMode mode,
+                    NameOwner owner, UniqueHandle handle, bool keeps);
   Target look_up(const FullName& full, OpenMode mode, NameOwner owner);
   // Writing and appending: the refusals made before the file is touched at all.
   void refuse_change(const Target& target, NameOwner owner, int channel);
-  // Whether a missing file of ours may be made as a new one (Allowed), or is opened to be made
-  // or kept (Refused: after the system contradicted the lookup). An empty handle: it did (a
-  // file was made meanwhile, or there is none under the bytes of one to be read).
-  enum class Fresh { Allowed, Refused };
-  UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
+  // The first attempt at an open may make a missing file of ours as a new one, and comes back
+  // with an empty handle when the system contradicts the lookup (a file was made meanwhile, or
+  // there is none under the bytes of one to be read). Another attempt, after the directory was
+  // looked at again, takes whatever the open meets as its answer.
+  enum class Attempt { First, Again };
+  UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Attempt attempt);
   // After the create of one of our own files met a file made since the directory was read:
   // that file cleared away as an old one of that name, and ours made with O_EXCL; `target` is
   // where it was made.
@@ -166,8 +171,7 @@ class FileChannels {
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
   // No channel above this one has been opened: the searches of the open channels stop there.
   int highest_used_ = 0;
-  WritesBehind behind_;
-  int behind_channel_ = 0;  // the channel with writes handed over and not yet settled
+  WriteBehindOnDemand behind_;
 };
 
 }  // namespace sniplist
