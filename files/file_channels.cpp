@@ -601,7 +601,7 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     if (owner == NameOwner::Program && !ours_to_remove(path, info.value)) {
       continue;
     }
-    targets.push_back({std::move(path), info.value});
+    targets.push_back({.path = std::move(path), .info = info.value});
   }
   if (targets.empty()) {
     if (if_none == IfNone::Accepted) {

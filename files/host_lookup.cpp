@@ -121,18 +121,30 @@ std::optional<Match> match_in_index(const std::string& directory, const NameComp
     }
     const std::string* best = nearest(all.entries, component);
     if (best == nullptr) {
-      return Match{component.text, false, true, HostError::None, EntryInfo{}};
+      return Match{.entry = component.text,
+                   .found = false,
+                   .listed = true,
+                   .error = HostError::None,
+                   .info = EntryInfo{}};
     }
     const HostResult<EntryInfo> info = files.stat(join(directory, *best));
     if (!info.ok()) {
-      return Match{*best, false, true, info.error, {}};
+      return Match{.entry = *best, .found = false, .listed = true, .error = info.error, .info = {}};
     }
     if (info.value.kind != EntryKind::Missing || info.value.is_link) {
-      return Match{*best, true, true, HostError::None, info.value};
+      return Match{.entry = *best,
+                   .found = true,
+                   .listed = true,
+                   .error = HostError::None,
+                   .info = info.value};
     }
     index.forget(directory);
   }
-  return Match{component.text, false, true, HostError::None, EntryInfo{}};
+  return Match{.entry = component.text,
+               .found = false,
+               .listed = true,
+               .error = HostError::None,
+               .info = EntryInfo{}};
 }
 
 Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
