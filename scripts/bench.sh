@@ -24,7 +24,8 @@
 #   scripts/bench.sh [--rounds N] [--scratch DIR] [--pause SECONDS] [--smoke]
 #
 # --pause: before each cold run, after the sync (3 s; none in a smoke run).
-# --smoke: small listings, one round, only checks that everything works (for CI).
+# --smoke: small listings, one round, only checks that everything works (for CI); on two cores
+#   only the cold runs (a warm run differs only in the untimed run before it).
 # SNIPLIST_BIN names a built sniplist to use instead of building the release preset;
 # SNIPLIST_BENCH_BIN a built sniplist_bench (else it is built when Google Benchmark is there).
 set -euo pipefail
@@ -34,7 +35,7 @@ rounds=5
 smoke=0
 scratch=""
 pause=3
-usage() { sed -n '2,29s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,30s/^# \{0,1\}//p' "$0"; }
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) smoke=1 ;;
@@ -392,16 +393,16 @@ for ((round = 0; round < rounds; round++)); do
     cores_tag=-two
     while read -r command; do
       timed "$command" big cold
-      timed "$command" big warm
+      [ "$smoke" -eq 1 ] || timed "$command" big warm
     done < <(rotate "$round" "${commands_two_big[@]}")
     while read -r command; do
       timed "$command" three cold
-      timed "$command" three warm
+      [ "$smoke" -eq 1 ] || timed "$command" three warm
     done < <(rotate "$round" cat stream)
     while read -r command; do
       [ -n "$command" ] || continue
       timed "$command" many cold
-      timed "$command" many warm
+      [ "$smoke" -eq 1 ] || timed "$command" many warm
     done < <(rotate "$round" "${commands_two_many[@]}")
     cores_tag=""
     pin "$all_cpus"
