@@ -16,6 +16,7 @@
 #include "app/run_sequence.hpp"
 #include "failure/failure_texts.hpp"
 #include "host/posix_host.hpp"
+#include "host/stream_write.hpp"
 
 namespace {
 
@@ -50,15 +51,6 @@ bool memory_to_start() {
   return had;
 }
 
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,8 +59,8 @@ int main(int argc, char** argv) {
   }
   if (!memory_to_start()) {
     // Said without taking any memory.
-    write_all(STDOUT_FILENO, "\r\nOut of memory\r\n");
-    write_all(STDERR_FILENO, sniplist::no_memory_line());
+    sniplist::write_stream(STDOUT_FILENO, "\r\nOut of memory\r\n", sniplist::StreamWait::Never);
+    sniplist::write_stream(STDERR_FILENO, sniplist::no_memory_line(), sniplist::StreamWait::Never);
     return sniplist::kExitNotSplit;
   }
   try {

@@ -238,7 +238,7 @@ std::string AnsiRenderer::finish(const ScreenModel& model, TerminalSize size) {
       if (column > 1) append_cursor_position(out, rows, column);
     }
   }
-  out += "\x1b[?25h\x1b[0m";
+  out += kGiveBack;
   cursor_hidden_ = false;
   shown_attribute_ = kUnknown;
   return out;

@@ -17,6 +17,10 @@ std::string_view cp437_glyph(unsigned char byte);
 
 class AnsiRenderer {
  public:
+  // The terminal given back as the shell expects it: the cursor shown again, SGR 0. (The
+  // Ctrl-Z handler writes the same bytes from a copy of its own, safe in a signal handler.)
+  static constexpr std::string_view kGiveBack = "\x1b[?25h\x1b[0m";
+
   // Colours and UTF-8 glyphs.
   AnsiRenderer() = default;
   // As the terminal's environment asks: no colour sequences under NO_COLOR (cursor moves, hide

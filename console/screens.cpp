@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "console/rule_line.hpp"
 #include "console/screen_model.hpp"
+#include "format/rule_line.hpp"
 
 namespace sniplist {
 namespace {

@@ -3,12 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <system_error>
 #include <utility>
 
-#include "console/number_text.hpp"
 #include "failure/failure.hpp"
+#include "format/number_text.hpp"
 #include "host/quiet_thread.hpp"
 #include "host/resume_request.hpp"
 #include "host/stop_request.hpp"
@@ -56,14 +54,14 @@ TextConsole::TextConsole(Terminal& terminal, FrameClock* clock)
 
 TextConsole::~TextConsole() { stop_pacing(); }
 
-TextConsole::StepLock::StepLock(TextConsole& console) : lock_(console.mutex_, std::defer_lock) {
+TextConsole::StepLock::StepLock(TextConsole& console) {
   // Only a picture has a pacer to share the console with: stream mode never starts one.
   if (!console.display_) return;
-  lock_.lock();
+  lock_.emplace(console.mutex_);
   // The pacer may be writing to a terminal that takes its bytes slowly; a stop request is
   // seen meanwhile, and stops the run at this step.
   while (console.writing_) {
-    console.changed_.wait_for(lock_, std::chrono::milliseconds(20));  // until !writing_
+    lock_->wait_for(console.changed_, std::chrono::milliseconds(20));  // until !writing_
     check_stop_request();
   }
 }
@@ -127,7 +125,7 @@ void TextConsole::bell() {
 void TextConsole::settle() {
   stop_pacing();
   // The pacer is gone: nothing else holds the lock.
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (frame_owed_) draw(0);
   if (display_ && clock_ != nullptr) clock_->suspend_if_requested();
 }
@@ -135,14 +133,14 @@ void TextConsole::settle() {
 void TextConsole::restore(CursorPlacement placement) {
   settle();
   if (!display_) return;
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!touched_) return;
   if (placement == CursorPlacement::OutputPosition) {
     take_resume();
     terminal_.write(renderer_.finish(model_, terminal_.size()));
   } else {
     // Output written past the console (a failure report) has moved the cursor; leave it there.
-    terminal_.write("\x1b[?25h\x1b[0m");
+    terminal_.write(AnsiRenderer::kGiveBack);
   }
   model_.take_changes();
   touched_ = false;
@@ -267,16 +265,10 @@ void TextConsole::refresh(int bells) {
     // Redirected output waits for the run's next step; a picture owed is drawn by the pacer.
     if (display_ && !pacer_.joinable()) {
       stopping_ = false;
-      try {
-        pacer_ = start_quiet_thread([this] { pace(); });
-      } catch (const std::system_error&) {
-        // No thread to be had (a process limit): every frame is drawn at once, as without a
-        // clock.
-        clock_ = nullptr;
-        draw(0);
-        return;
-      } catch (const std::bad_alloc&) {
-        // Nor the memory for one: the same.
+      pacer_ = try_start_quiet_thread([this] { return start_quiet_thread([this] { pace(); }); });
+      if (!pacer_.joinable()) {
+        // No thread to be had (a process limit, no memory): every frame is drawn at once, as
+        // without a clock.
         clock_ = nullptr;
         draw(0);
         return;
@@ -312,25 +304,22 @@ std::string TextConsole::frame(int bells) {
 }
 
 void TextConsole::pace() noexcept {
-  try {
-    pace_frames();
-  } catch (...) {
-    // Whatever the frame had done is forgotten: the next one draws the whole picture.
-    try {
-      const std::lock_guard lock(mutex_);
-      renderer_.forget_shown();
-      frame_owed_ = true;
-      pacer_lost_ = true;
-      writing_ = false;  // it may have been thrown by the write made apart
-    } catch (...) {
-      // Not even the lock: nothing more can be done from this thread.
-    }
-    changed_.notify_all();
-  }
+  const bool lost = run_or_rescue([this] { pace_frames(); },
+                                  [this] {
+                                    // Whatever the frame had done is forgotten: the next one
+                                    // draws the whole picture.
+                                    const MutexLock lock(mutex_);
+                                    renderer_.forget_shown();
+                                    frame_owed_ = true;
+                                    pacer_lost_ = true;
+                                    // It may have been thrown by the write made apart.
+                                    writing_ = false;
+                                  });
+  if (lost) changed_.notify_all();
 }
 
 void TextConsole::pace_frames() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   while (!stopping_) {
     const std::int64_t now = clock_->now_ns();
     if (clock_->suspend_requested()) {
@@ -346,12 +335,11 @@ void TextConsole::pace_frames() {
     }
     // With nothing owed the pacer still looks for a held-back Ctrl-Z once per interval.
     const std::int64_t wait = frame_owed_ ? next_frame_ns_ - now : kFrameInterval_ns;
-    changed_.wait_for(lock, std::chrono::nanoseconds(wait));  // until frame_owed_ or stopping_
+    lock.wait_for(changed_, std::chrono::nanoseconds(wait));  // until frame_owed_ or stopping_
   }
 }
 
-void TextConsole::write_apart(std::unique_lock<std::mutex>& lock, const std::string& bytes,
-                              bool suspend) {
+void TextConsole::write_apart(MutexLock& lock, const std::string& bytes, bool suspend) {
   writing_ = true;
   lock.unlock();
   if (!bytes.empty()) terminal_.write(bytes);
@@ -363,21 +351,23 @@ void TextConsole::write_apart(std::unique_lock<std::mutex>& lock, const std::str
 
 void TextConsole::stop_pacing() {
   if (!pacer_.joinable()) return;
+  FrameClock* clock = nullptr;
   {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
+    clock = clock_;  // not changed while the pacer runs
     stopping_ = true;
     changed_.notify_all();
     // The pacer is either waiting (and sees the notice) or writing. A stop request while its
     // write waits for a terminal nobody reads cuts that write short, so the run can end.
     while (writing_) {
-      changed_.wait_for(lock, std::chrono::milliseconds(20));  // until !writing_
+      lock.wait_for(changed_, std::chrono::milliseconds(20));  // until !writing_
       if (g_stop_signal != 0) interrupt_quiet_thread(pacer_);
     }
   }
   pacer_.join();
   // A Ctrl-Z from here on finds the terminal current and suspends at once; one recorded before
   // is carried out by settle().
-  clock_->release_suspend();
+  clock->release_suspend();
 }
 
 }  // namespace sniplist

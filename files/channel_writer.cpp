@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "files/medium_failure.hpp"
+#include "host/quiet_thread.hpp"
 
 namespace sniplist {
 
@@ -16,15 +16,9 @@ WritesBehind::WritesBehind(FileSystem& files) : files_(files), wanted_(files.io_
 
 WriteBehind* WritesBehind::thread() {
   if (!thread_) {
-    try {
-      thread_ = std::make_unique<WriteBehind>(files_);
-    } catch (const std::system_error&) {
-      wanted_ = false;
-      return nullptr;
-    } catch (const std::bad_alloc&) {
-      wanted_ = false;
-      return nullptr;
-    }
+    thread_ = try_start_quiet_thread([this] { return std::make_unique<WriteBehind>(files_); });
+    // Without it, the pass writes for itself from here on.
+    if (!thread_) wanted_ = false;
   }
   return thread_.get();
 }

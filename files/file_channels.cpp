@@ -9,10 +9,10 @@
 #include <system_error>
 #include <utility>
 
-#include "console/number_text.hpp"
 #include "failure/failure.hpp"
 #include "files/file_names.hpp"
 #include "files/medium_failure.hpp"
+#include "format/number_text.hpp"
 #include "host/path_text.hpp"
 
 namespace sniplist {

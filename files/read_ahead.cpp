@@ -4,17 +4,16 @@
 #include <new>
 #include <span>
 
+#include "files/cache_line.hpp"
 #include "host/quiet_thread.hpp"
 
 namespace sniplist {
 namespace {
 
-// Blocks start on a cache line: the kernel copies into such memory much faster.
-constexpr std::size_t kLineSize = 64;
-
+// Blocks start on a cache line.
 char* aligned(char* memory) {
   const auto at = reinterpret_cast<std::uintptr_t>(memory);
-  return memory + (kLineSize - at % kLineSize) % kLineSize;
+  return memory + (kCacheLine - at % kCacheLine) % kCacheLine;
 }
 
 }  // namespace
@@ -23,10 +22,10 @@ ReadAhead::ReadAhead(FileSystem& files, HostHandle handle, std::size_t block, st
     : files_(files),
       handle_(handle),
       block_size_(block),
-      headroom_((headroom + kLineSize - 1) / kLineSize * kLineSize),
+      headroom_((headroom + kCacheLine - 1) / kCacheLine * kCacheLine),
       slots_(kSlots) {
   for (Slot& slot : slots_) {
-    slot.memory = std::make_unique_for_overwrite<char[]>(headroom_ + block_size_ + kLineSize);
+    slot.memory = std::make_unique_for_overwrite<char[]>(headroom_ + block_size_ + kCacheLine);
     slot.block.data = aligned(slot.memory.get()) + headroom_;
   }
   reader_ = start_quiet_thread([this] { read_all(); });
@@ -34,7 +33,7 @@ ReadAhead::ReadAhead(FileSystem& files, HostHandle handle, std::size_t block, st
 
 ReadAhead::~ReadAhead() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
@@ -42,28 +41,25 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::read_all() noexcept {
-  try {
-    read_blocks();
-  } catch (...) {
-    // Only the locking itself can have failed here: the pass meets it as the next block.
-    try {
-      Block lost;
-      lost.thrown = std::current_exception();
-      const std::lock_guard lock(mutex_);
-      finish(lost);
-    } catch (...) {
-      // Not even the lock: nothing more can be done from this thread.
-    }
-    changed_.notify_all();
-  }
+  const bool rescued = run_or_rescue([this] { read_blocks(); },
+                                     [this] {
+                                       // Only the locking itself can have failed here: the pass
+                                       // meets it as the next block.
+                                       Block lost;
+                                       lost.thrown = std::current_exception();
+                                       const MutexLock lock(mutex_);
+                                       finish(lost);
+                                     });
+  if (rescued) changed_.notify_all();
 }
 
 void ReadAhead::read_blocks() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     // Until a slot is free (neither filled and waiting nor held by the taker), or the stop.
-    changed_.wait(lock,
-                  [this] { return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots; });
+    lock.wait(changed_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+      return stopping_ || next_to_fill_ - next_to_take_ + held_ < kSlots;
+    });
     if (stopping_) {
       return;
     }
@@ -97,12 +93,12 @@ void ReadAhead::finish(const Block& block) {
 }
 
 ReadAhead::Block ReadAhead::take() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (next_to_take_ == next_to_fill_ && finished_) {
     return last_;
   }
   Slot& slot = slots_[next_to_take_ % kSlots];
-  changed_.wait(lock, [&] { return slot.filled; });  // until the reading thread fills it
+  lock.wait(changed_, [&] { return slot.filled; });  // until the reading thread fills it
   ++next_to_take_;
   ++held_;
   return slot.block;
@@ -110,7 +106,7 @@ ReadAhead::Block ReadAhead::take() {
 
 void ReadAhead::give_back() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     if (held_ == 0) {
       return;
     }

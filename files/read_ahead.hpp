@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "host/file_system.hpp"
+#include "host/mutex.hpp"
+#include "host/thread_annotations.hpp"
 
 namespace sniplist {
 
@@ -53,7 +54,7 @@ class ReadAhead {
   void read_all() noexcept;
   void read_blocks();
   // Nothing follows `block`: the end, an error, or an exception.
-  void finish(const Block& block);
+  void finish(const Block& block) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   // Fixed before the reading thread starts.
   FileSystem& files_;
@@ -61,19 +62,20 @@ class ReadAhead {
   const std::size_t block_size_;
   const std::size_t headroom_;
   // The slots and their memory are fixed too. A slot's bytes are the reading thread's while it
-  // is not filled, then the taker's until given back; `block` and `filled` are guarded by mutex_.
+  // is not filled, then the taker's until given back; `block` and `filled` are guarded by mutex_
+  // (said here only: the analysis sees no member of a vector's element).
   std::vector<Slot> slots_;
 
-  // Guarded by mutex_.
-  std::mutex mutex_;
+  Mutex mutex_;
   // Signalled when a slot is filled or given back, and when stopping_ is set.
   std::condition_variable changed_;
-  std::size_t next_to_take_ = 0;  // counts blocks, slot = count % kSlots
-  std::size_t next_to_fill_ = 0;
-  std::size_t held_ = 0;  // taken and not given back
-  bool stopping_ = false;
-  bool finished_ = false;  // the end or an error was read: nothing more will be
-  Block last_;             // that answer
+  std::size_t next_to_take_ GUARDED_BY(mutex_) = 0;  // counts blocks, slot = count % kSlots
+  std::size_t next_to_fill_ GUARDED_BY(mutex_) = 0;
+  std::size_t held_ GUARDED_BY(mutex_) = 0;  // taken and not given back
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  // The end or an error was read: nothing more will be.
+  bool finished_ GUARDED_BY(mutex_) = false;
+  Block last_ GUARDED_BY(mutex_);  // that answer
 
   // The owner's thread alone: started in the constructor, joined in the destructor.
   std::thread reader_;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 #include "failure/failure.hpp"
+#include "files/cache_line.hpp"
 #include "files/medium_failure.hpp"
+#include "host/quiet_thread.hpp"
 #include "host/stop_request.hpp"
 
 namespace sniplist {
@@ -15,7 +15,6 @@ namespace {
 // Room for a whole block after a line of up to 32 KiB that is still being read.
 constexpr std::size_t kFirstBlockSize = 4096;
 constexpr std::size_t kInitialCapacity = ReadChannel::kBlockSize + 64 * 1024;
-constexpr std::size_t kLineSize = 64;
 
 }  // namespace
 
@@ -86,7 +85,7 @@ bool ReadChannel::fill() {
     // goes to the start of a cache line: copying from the kernel into memory that starts
     // elsewhere in one took up to twice as long on the machines measured.
     const std::size_t unread = end_ - begin_;
-    const std::size_t lead = (kLineSize - unread % kLineSize) % kLineSize;
+    const std::size_t lead = (kCacheLine - unread % kCacheLine) % kCacheLine;
     if (begin_ != lead && unread > 0) {
       std::memmove(buffer_.data() + lead, buffer_.data() + begin_, unread);
     }
@@ -125,13 +124,9 @@ void ReadChannel::start_reading_ahead() {
   // the pass may never come to.
   const HostResult<EntryInfo> info = files_.identify(handle_);
   if (info.ok() && info.value.kind == EntryKind::Regular) {
-    try {
-      ahead_ = std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom);
-    } catch (const std::system_error&) {
-      // No thread to be had (a process limit): the pass reads for itself, as it can.
-    } catch (const std::bad_alloc&) {
-      // Nor the memory for the ring: the same.
-    }
+    // Without a thread or the memory for the ring, the pass reads for itself, as it can.
+    ahead_ = try_start_quiet_thread(
+        [this] { return std::make_unique<ReadAhead>(files_, handle_, kBlockSize, kHeadroom); });
   }
 }
 

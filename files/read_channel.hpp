@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/cache_line.hpp"
 #include "files/read_ahead.hpp"
 #include "host/file_system.hpp"
 
@@ -25,7 +26,7 @@ namespace sniplist {
 template <typename T>
 struct ReadBufferAllocator {
   using value_type = T;
-  static constexpr std::size_t kAlignment = 64;
+  static constexpr std::size_t kAlignment = kCacheLine;
   ReadBufferAllocator() = default;
   template <typename U>
   explicit ReadBufferAllocator(const ReadBufferAllocator<U>&) noexcept {}

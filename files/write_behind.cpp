@@ -16,9 +16,10 @@ WriteBehind::WriteBehind(FileSystem& files) : files_(files) {
 
 WriteBehind::~WriteBehind() {
   {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     // Until everything handed over is written.
-    changed_.wait(lock, [this] { return jobs_.empty() && !writing_; });
+    lock.wait(changed_,
+              [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return jobs_.empty() && !writing_; });
     stopping_ = true;
   }
   changed_.notify_all();
@@ -28,26 +29,29 @@ WriteBehind::~WriteBehind() {
 void WriteBehind::hand_over(HostHandle handle, std::vector<char>& buffer, std::size_t used,
                             CallSite site) {
   const std::size_t size = buffer.size();
-  const auto out = [this] { return jobs_.size() + (writing_ ? 1 : 0); };
-  std::unique_lock lock(mutex_);
+  const auto out = [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+    return jobs_.size() + (writing_ ? 1 : 0);
+  };
+  MutexLock lock(mutex_);
   std::vector<char> next;
   if (free_.empty() && out() < kInFlight) {
     // Another buffer joins the round; from here on they go round.
     lock.unlock();
+    std::exception_ptr no_memory;
     try {
       next = std::vector<char>(size);
     } catch (const std::bad_alloc&) {
-      lock.lock();
-      if (free_.empty() && out() == 0) {
-        throw;  // none would ever come back
-      }
-      // The buffers out come back as they are written: the round goes on with those.
+      no_memory = std::current_exception();
     }
-    if (!lock.owns_lock()) lock.lock();
+    lock.lock();
+    if (no_memory && free_.empty() && out() == 0) {
+      std::rethrow_exception(no_memory);  // none would ever come back
+    }
+    // Without it, the buffers out come back as they are written: the round goes on with those.
   }
   if (next.empty()) {
     // Until a buffer comes back: written, or dropped when the thread is gone.
-    changed_.wait(lock, [&] { return !free_.empty(); });
+    lock.wait(changed_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return !free_.empty(); });
     if (free_.back().size() != size) {
       free_.back().resize(size);
     }
@@ -77,44 +81,42 @@ void WriteBehind::hand_over(HostHandle handle, std::vector<char>& buffer, std::s
 }
 
 WriteBehind::Outcome WriteBehind::settle() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   // Until everything handed over is written.
-  changed_.wait(lock, [this] { return jobs_.empty() && !writing_; });
+  lock.wait(changed_,
+            [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return jobs_.empty() && !writing_; });
   return std::exchange(outcome_, Outcome{});
 }
 
 void WriteBehind::write_all() noexcept {
-  try {
-    write_jobs();
-  } catch (...) {
-    // Only the locking itself can have failed here. Whatever is out is dropped, so that
-    // nobody waits for it; the pass raises it at its next settle.
-    try {
-      const std::lock_guard lock(mutex_);
-      gone_ = true;
-      gone_reason_ = std::current_exception();
-      if (!outcome_.failed) {
-        outcome_.failed = true;
-        outcome_.thrown = gone_reason_;
-        outcome_.site = jobs_.empty() ? writing_site_ : jobs_.front().site;
-      }
-      for (Job& job : jobs_) {
-        free_.push_back(std::move(job.buffer));
-      }
-      jobs_.clear();
-      writing_ = false;
-    } catch (...) {
-      // Not even the lock: nothing more can be done from this thread.
-    }
-    changed_.notify_all();
+  const bool gone = run_or_rescue([this] { write_jobs(); }, [this] { drop_all_out(); });
+  if (gone) changed_.notify_all();
+}
+
+void WriteBehind::drop_all_out() {
+  // Only the locking itself can have failed here. Whatever is out is dropped, so that nobody
+  // waits for it; the pass raises it at its next settle.
+  const MutexLock lock(mutex_);
+  gone_ = true;
+  gone_reason_ = std::current_exception();
+  if (!outcome_.failed) {
+    outcome_.failed = true;
+    outcome_.thrown = gone_reason_;
+    outcome_.site = jobs_.empty() ? writing_site_ : jobs_.front().site;
   }
+  for (Job& job : jobs_) {
+    free_.push_back(std::move(job.buffer));
+  }
+  jobs_.clear();
+  writing_ = false;
 }
 
 void WriteBehind::write_jobs() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     // Until a job is queued, or the stop.
-    changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    lock.wait(changed_,
+              [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return stopping_ || !jobs_.empty(); });
     if (jobs_.empty()) {
       return;  // stopping, with nothing left to write
     }

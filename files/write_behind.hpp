@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "failure/failure.hpp"
 #include "host/file_system.hpp"
+#include "host/mutex.hpp"
+#include "host/thread_annotations.hpp"
 
 namespace sniplist {
 
@@ -61,27 +62,29 @@ class WriteBehind {
   // The writing thread's body: takes no exception out of the thread.
   void write_all() noexcept;
   void write_jobs();
+  // After an exception outside any write, in the writing thread's rescue: see gone_.
+  void drop_all_out();
 
   // Fixed before the writing thread starts.
   FileSystem& files_;
 
-  // Guarded by mutex_.
-  std::mutex mutex_;
+  Mutex mutex_;
   // Signalled when a job is queued, when one is written (its buffer is free again), when the
   // thread is gone, and when stopping_ is set.
   std::condition_variable changed_;
-  std::deque<Job> jobs_;
+  std::deque<Job> jobs_ GUARDED_BY(mutex_);
   // Room for every buffer of the round is reserved at the start, so that giving one back never
   // needs memory.
-  std::vector<std::vector<char>> free_;
-  bool writing_ = false;  // a job is out of the queue and being written
-  bool stopping_ = false;
+  std::vector<std::vector<char>> free_ GUARDED_BY(mutex_);
+  bool writing_ GUARDED_BY(mutex_) = false;  // a job is out of the queue and being written
+  bool stopping_ GUARDED_BY(mutex_) = false;
   // The writing thread met an exception outside any write and is gone: what is handed over
   // from then on is dropped at once, and the next settle tells it as a failed write.
-  bool gone_ = false;
-  std::exception_ptr gone_reason_;
-  CallSite writing_site_{nullptr, 0};  // the step that handed over the job being written
-  Outcome outcome_;
+  bool gone_ GUARDED_BY(mutex_) = false;
+  std::exception_ptr gone_reason_ GUARDED_BY(mutex_);
+  // The step that handed over the job being written.
+  CallSite writing_site_ GUARDED_BY(mutex_){nullptr, 0};
+  Outcome outcome_ GUARDED_BY(mutex_);
 
   // The writing thread's alone: the job it took out of jobs_ (a local of write_jobs), with its
   // buffer, until it gives the buffer back to free_.

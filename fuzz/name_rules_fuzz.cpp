@@ -47,6 +47,12 @@ class CountingFileSystem final : public sniplist::FileSystem {
   }
   HostResult<std::size_t> read(HostHandle, std::span<char>) override { std::abort(); }
   HostResult<std::size_t> write(HostHandle, std::span<const char>) override { std::abort(); }
+  HostResult<std::size_t> read_at(HostHandle, std::span<char>, std::uint64_t) override {
+    std::abort();
+  }
+  HostResult<std::size_t> write_at(HostHandle, std::span<const char>, std::uint64_t) override {
+    std::abort();
+  }
   HostResult<std::uint64_t> size(HostHandle) override { std::abort(); }
   HostError seek(HostHandle, std::uint64_t) override { std::abort(); }
   HostError truncate(HostHandle, std::uint64_t) override { std::abort(); }

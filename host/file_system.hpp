@@ -89,22 +89,13 @@ class FileSystem {
   virtual HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) = 0;
   virtual HostResult<std::uint64_t> size(HostHandle handle) = 0;
   virtual HostError seek(HostHandle handle, std::uint64_t offset) = 0;
-  // Reading and writing at a given offset, the file's position left as it is where the host
-  // can (a file kept open between uses is read and written from its first byte, with no seek).
+  // Reading and writing at a given offset, the file's position left as it is (a file kept
+  // open between uses is read and written from its first byte, with no seek). Every file system
+  // says how: a seek and a read would move the position where the host's own call does not.
   virtual HostResult<std::size_t> read_at(HostHandle handle, std::span<char> into,
-                                          std::uint64_t offset) {
-    if (const HostError error = seek(handle, offset); error != HostError::None) {
-      return {0, error};
-    }
-    return read(handle, into);
-  }
+                                          std::uint64_t offset) = 0;
   virtual HostResult<std::size_t> write_at(HostHandle handle, std::span<const char> bytes,
-                                           std::uint64_t offset) {
-    if (const HostError error = seek(handle, offset); error != HostError::None) {
-      return {0, error};
-    }
-    return write(handle, bytes);
-  }
+                                           std::uint64_t offset) = 0;
   // Cuts an open file to `size` bytes.
   virtual HostError truncate(HostHandle handle, std::uint64_t size) = 0;
   // Identity of an open file (device, inode, links), for the same-file and link tests.

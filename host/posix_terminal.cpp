@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -18,17 +16,12 @@
 #include <string_view>
 
 #include "host/posix_host.hpp"
-#include "host/stop_request.hpp"
+#include "host/stream_write.hpp"
 #include "host/terminal.hpp"
 #include "host/unique_fd.hpp"
 
 namespace sniplist {
 namespace {
-
-// How long a write waits for the terminal between looks at the stop request, and how long in
-// all it may still wait once a stop is requested: the run must end even when nobody reads.
-constexpr int kWaitSliceMs = 50;
-constexpr int kStopBudgetMs = 200;
 
 // The environment's first non-empty value of the locale variables for the character set.
 std::string_view locale_name() {
@@ -110,43 +103,6 @@ class TerminalEnvironment {
   iconv_t converter_ = no_converter();
 };
 
-// Every byte to `fd`, however it takes them: a partial write is continued, and a descriptor
-// that is not ready (EAGAIN, also when another program left O_NONBLOCK on it) is waited for.
-// Only a write refused for good (EPIPE, EBADF, a full device) is dropped. Once a stop is
-// requested the wait is bounded, so an output nobody reads cannot hold the run; a descriptor
-// that `may_block` then gets only what it takes at once.
-void write_waiting(int fd, std::string_view bytes, bool may_block) {
-  int stop_waited_ms = 0;
-  while (!bytes.empty()) {
-    if (may_block && g_stop_signal != 0) {
-      pollfd out{fd, POLLOUT, 0};
-      if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) {
-        return;
-      }
-    }
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    const bool interrupted = written < 0 && errno == EINTR;
-    const bool not_ready = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    if (!interrupted && !not_ready) {
-      return;  // refused for good: dropped, the run goes on
-    }
-    if (g_stop_signal != 0) {
-      if (stop_waited_ms >= kStopBudgetMs) {
-        return;  // the run is ending by a signal and nobody takes the bytes
-      }
-      stop_waited_ms += kWaitSliceMs;
-    }
-    if (not_ready || g_stop_signal != 0) {
-      pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, kWaitSliceMs);
-    }
-  }
-}
-
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal() {
@@ -169,22 +125,11 @@ class PosixTerminal final : public Terminal {
   // is waited for as standard output is, and only as long once a stop is requested. Nowhere to
   // say it: the exit status still tells.
   void write_error(std::string_view line) override {
-    write_waiting(STDERR_FILENO, line, /*may_block=*/false);
+    write_stream(STDERR_FILENO, line, StreamWait::UntilStop);
   }
 
   int write_answer(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (written > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-      } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        ::poll(&out, 1, -1);
-      } else if (written == 0 || errno != EINTR) {
-        return written < 0 ? errno : EIO;
-      }
-    }
-    return 0;
+    return write_stream(STDOUT_FILENO, bytes, StreamWait::AsLongAsItTakes);
   }
 
   TerminalTraits traits() const override { return environment_.traits(); }
@@ -201,13 +146,14 @@ class PosixTerminal final : public Terminal {
     return TerminalSize{window.ws_col, window.ws_row};
   }
 
-  // Every byte goes out, however the terminal takes them (see write_waiting).
+  // Every byte goes out, however the terminal takes them; only a write refused for good is
+  // dropped, and the run goes on.
   void write(std::string_view bytes) override {
     const int fd = own_.valid() ? own_.get() : STDOUT_FILENO;
     // Without a description of our own (a socket, say) a write may block for as long as
     // nobody reads: once a stop is requested only what the descriptor takes at once goes.
     const bool may_block = !own_.valid() && (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
-    write_waiting(fd, bytes, may_block);
+    write_stream(fd, bytes, may_block ? StreamWait::UntilStopMayBlock : StreamWait::UntilStop);
   }
 
  private:

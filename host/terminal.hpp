@@ -34,10 +34,7 @@ class Terminal {
   virtual void write_error(std::string_view line) = 0;
   // A plain answer (--help, --version) to standard output, whole, waiting as long as it takes:
   // the system's error number when it could not go (a full device), 0 when it went.
-  virtual int write_answer(std::string_view bytes) {
-    write(bytes);
-    return 0;
-  }
+  virtual int write_answer(std::string_view bytes) = 0;
   virtual TerminalTraits traits() const = 0;
   // UTF-8 text in the terminal's character set; nothing when the set lacks any of it.
   virtual std::optional<std::string> encode(std::string_view utf8) const = 0;

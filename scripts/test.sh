@@ -40,7 +40,7 @@ packages=(
   "lintian lintian"
   "time /usr/bin/time"                            # peak memory
   "locales /usr/share/i18n/locales"               # an ISO-8859-1 locale made by a test
-  "clang clang++"                                 # the fuzz smoke run
+  "clang clang++"                                 # the fuzz smoke run, the locking check
   "libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "clang-format clang-format"                     # the format check
   "clang-tidy clang-tidy"                         # the checks of .clang-tidy
@@ -90,4 +90,12 @@ cmake --build build/test -j "$jobs"
 # The ThreadSanitizer build, which the tsan.threads test runs (skipped where it is missing).
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs"
+# Clang's check of the declared locking (GUARDED_BY and the rest), every finding an error: the
+# program alone, which is all that declares any.
+if command -v clang++ >/dev/null; then
+  cmake --preset thread-safety >/dev/null
+  cmake --build build/thread-safety --target sniplist -j "$jobs"
+else
+  echo "scripts/test.sh: clang++ is missing: the locking check is left out" >&2
+fi
 ctest --test-dir build/test --output-on-failure -j "$jobs"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/rule_line.hpp"
+#include "format/rule_line.hpp"
 
 namespace sniplist {
 namespace {

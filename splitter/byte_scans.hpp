@@ -16,6 +16,13 @@
 
 namespace sniplist {
 
+// The bytes the line rules act on: the line end (CR, with or without its LF), the LF that stays
+// inside a line, the NUL dropped from it, and the end mark after which nothing counts.
+inline constexpr char kCr = '\r';
+inline constexpr char kLf = '\n';
+inline constexpr char kNul = '\0';
+inline constexpr char kEndMark = '\x1A';
+
 // The wide scans in use: the best the processor has, or SSE2 alone, so that a machine with AVX2
 // can still test the scans that older processors run. Best unless a test says otherwise.
 enum class WideScans { Best, Sse2Only };
@@ -36,11 +43,6 @@ constexpr std::size_t kScanBlock = 64;
 // The scans behind find_special and scan_block, inline where the processor's baseline has them,
 // so that the reader's loops pay no call for the choice.
 namespace scan_internal {
-
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kNul = '\0';
-constexpr char kEndMark = '\x1A';
 
 inline bool is_special(char c) { return c == kCr || c == kLf || c == kNul || c == kEndMark; }
 

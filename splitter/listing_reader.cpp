@@ -10,10 +10,6 @@
 namespace sniplist {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kNul = '\0';
-constexpr char kEndMark = '\x1A';
 // Cleaned lines handed out by one take_plain_lines at most (and one line more).
 constexpr std::size_t kCleanedRun = 256 * 1024;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -16,7 +17,8 @@
 #include <vector>
 
 #include "app/run_sequence.hpp"
-#include "console/rule_line.hpp"
+#include "console/text_console.hpp"
+#include "format/rule_line.hpp"
 #include "host/host.hpp"
 #include "host/stop_request.hpp"
 #include "splitter/area_splitter.hpp"
@@ -189,14 +191,15 @@ using Wrap = std::function<std::unique_ptr<FileSystem>(FileSystem&)>;
 struct RunCase {
   const char* name;
   std::string input_name{};
-  Files before{};                                   // the current directory before the run
-  std::function<void(FakeFileSystem&)> setup{};     // anything else the situation needs
-  Wrap wrap{};                                      // the run sees this double, if any
-  bool helpers = false;                             // the file system allows helper threads
-  bool display = false;                             // standard output is a terminal
-  bool keyboard_terminal = true;                    // standard input is a terminal
-  Files after{};                                    // every file of the current directory after
-  std::string stream_tail{};                        // stream mode: how standard output ends
+  Files before{};                                // the current directory before the run
+  std::function<void(FakeFileSystem&)> setup{};  // anything else the situation needs
+  Wrap wrap{};                                   // the run sees this double, if any
+  bool helpers = false;                          // the file system allows helper threads
+  bool display = false;                          // standard output is a terminal
+  bool frame_clock = false;       // frames and stream bytes paced by a clock, as the program's own
+  bool keyboard_terminal = true;  // standard input is a terminal
+  Files after{};                  // every file of the current directory after
+  std::string stream_tail{};      // stream mode: how standard output ends
   std::vector<std::pair<int, std::string>> rows{};  // display mode: rows of the final picture
   std::string failure{};                            // the failure report's text, "" for none
   End end = End::Split;
@@ -233,6 +236,22 @@ const std::vector<RunCase> kRunCases = {
      .rows = {{2, "SnipLIST! has reached the end of the file FILES.LST."},
               {4, "                       There are  2  areas in the file."},
               {19, "Thank you for using SnipLIST!"}}},
+    // Paced by a clock, a picture owed between steps is drawn by the pacer thread.
+    {.name = "TwoAreasOnTheTerminalPacedByAClock",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kTwoAreas}},
+     .display = true,
+     .frame_clock = true,
+     .after = {{"FILES.LST", kTwoAreas}, {"AREA1.TXT", kDisks}, {"AREA2.TXT", kTapes}},
+     .rows = {{2, "SnipLIST! has reached the end of the file FILES.LST."},
+              {4, "                       There are  2  areas in the file."},
+              {19, "Thank you for using SnipLIST!"}}},
+    {.name = "TwoAreasSplitWithTheStreamPacedByAClock",
+     .input_name = "FILES.LST",
+     .before = {{"FILES.LST", kTwoAreas}},
+     .frame_clock = true,
+     .after = {{"FILES.LST", kTwoAreas}, {"AREA1.TXT", kDisks}, {"AREA2.TXT", kTapes}},
+     .stream_tail = kCompletionTail},
     {.name = "AnOldScratchFileAndAreaFileAreReplaced",
      .input_name = "FILES.LST",
      .before = {{"FILES.LST", kTwoAreas}, {"TEMP.$$$", "left over"}, {"AREA1.TXT", "old"}},
@@ -416,6 +435,21 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
+// A frame clock whose time moves on by a quarter of a frame interval at each look: some steps
+// draw at once, others leave a frame owed, and the pacer draws those. No Ctrl-Z.
+class SteppingClock final : public FrameClock {
+ public:
+  std::int64_t now_ns() const override { return now_ns_ += kStep_ns; }
+  void hold_suspend() override {}
+  void release_suspend() override {}
+  bool suspend_requested() const override { return false; }
+  void suspend_if_requested() override {}
+
+ private:
+  static constexpr std::int64_t kStep_ns = TextConsole::kFrameInterval_ns / 4;
+  mutable std::atomic<std::int64_t> now_ns_{0};
+};
+
 // What a run left: the files of the current directory, what it wrote, how it ended.
 struct Outcome {
   int status = 0;
@@ -447,7 +481,9 @@ Outcome run_case(const RunCase& c, bool helpers) {
   FakeKeyboard keyboard(c.keyboard_terminal);
   FakeSignals signals;
   const std::unique_ptr<FileSystem> wrapped = c.wrap ? c.wrap(files) : nullptr;
-  Host host{terminal, keyboard, signals, wrapped ? *wrapped : files};
+  SteppingClock clock;
+  Host host{terminal, keyboard, signals, wrapped ? *wrapped : files,
+            c.frame_clock ? &clock : nullptr};
 
   Outcome outcome;
   outcome.status = run_program(host, c.input_name);
@@ -542,7 +578,16 @@ TEST_P(RunProgramTest, SameWithAndWithoutHelperThreads) {
       EXPECT_TRUE(found->second == bytes) << name << " differs with helper threads";
     }
   }
-  EXPECT_TRUE(helped.written == alone.written) << "standard output differs";
+  if (c.display && c.frame_clock) {
+    // Which frames the pacer draws depends on when its thread gets to run; the picture it
+    // leaves does not.
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(masked(helped.screen.row_text(row)), masked(alone.screen.row_text(row)))
+          << "row " << row;
+    }
+  } else {
+    EXPECT_TRUE(helped.written == alone.written) << "standard output differs";
+  }
   EXPECT_EQ(helped.errors, alone.errors);
   EXPECT_EQ(helped.open_handles, 0);
 }

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "console/rule_line.hpp"
+#include "format/rule_line.hpp"
 #include "tests/support/fake_terminal.hpp"
 
 namespace sniplist {

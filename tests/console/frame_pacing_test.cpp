@@ -39,6 +39,10 @@ class SharedTerminal final : public Terminal {
     return throws_from_helper_;
   }
   void write_error(std::string_view) override {}
+  int write_answer(std::string_view bytes) override {
+    write(bytes);
+    return 0;
+  }
   TerminalTraits traits() const override { return {}; }
   std::optional<std::string> encode(std::string_view utf8) const override {
     return std::string(utf8);

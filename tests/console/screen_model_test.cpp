@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/rule_line.hpp"
+#include "format/rule_line.hpp"
 
 namespace sniplist {
 namespace {

@@ -13,7 +13,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
   echo "no compile_commands.json in $build: skipping the checks" >&2
   exit 77
 fi
-mapfile -t sources < <(ls app/*.cpp console/*.cpp failure/*.cpp files/*.cpp host/*.cpp splitter/*.cpp)
+mapfile -t sources < <(ls app/*.cpp console/*.cpp failure/*.cpp files/*.cpp format/*.cpp host/*.cpp splitter/*.cpp)
 jobs=$(nproc 2>/dev/null || echo 2)
 if printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 4 "$tidy" -p "$build" --quiet; then
   echo "1 passed, 0 failed"

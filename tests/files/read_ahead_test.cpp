@@ -15,18 +15,11 @@
 #include "files/read_channel.hpp"
 #include "host/posix_host.hpp"
 #include "tests/support/forwarding_file_system.hpp"
+#include "tests/support/pattern_bytes.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace sniplist {
 namespace {
-
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((i * 7919U) % 251U);
-  }
-  return bytes;
-}
 
 // The nth read and every one after it fail with Io, or throw std::bad_alloc instead of
 // answering; the others go to the real file system. Reads come from the helper thread, so the

@@ -10,17 +10,10 @@
 #include "failure/failure_texts.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/forwarding_file_system.hpp"
+#include "tests/support/pattern_bytes.hpp"
 
 namespace sniplist {
 namespace {
-
-std::string pattern_bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((i * 7919U) % 251U);
-  }
-  return bytes;
-}
 
 class ReadChannelTest : public ::testing::Test {
  protected:

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "console/rule_line.hpp"
 #include "console/screens.hpp"
 #include "console/text_console.hpp"
 #include "failure/failure.hpp"
 #include "files/file_channels.hpp"
+#include "format/rule_line.hpp"
 #include "splitter/header_check.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/fake_terminal.hpp"

@@ -36,6 +36,12 @@ class ChunkedFile final : public FileSystem {
   HostResult<std::size_t> write(HostHandle, std::span<const char>) override {
     return {{}, HostError::Other};
   }
+  HostResult<std::size_t> read_at(HostHandle, std::span<char>, std::uint64_t) override {
+    return {{}, HostError::Other};
+  }
+  HostResult<std::size_t> write_at(HostHandle, std::span<const char>, std::uint64_t) override {
+    return {{}, HostError::Other};
+  }
   HostResult<std::uint64_t> size(HostHandle) override { return {bytes_.size()}; }
   HostError seek(HostHandle, std::uint64_t) override { return HostError::Other; }
   HostError truncate(HostHandle, std::uint64_t) override { return HostError::Other; }

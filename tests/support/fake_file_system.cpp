@@ -263,9 +263,8 @@ HostResult<HostHandle> FakeFileSystem::open(const std::string& path, HostOpen ho
   return {handle, HostError::None};
 }
 
-HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> into) {
-  const std::lock_guard lock(mutex_);
-  Open& open = handles_.at(handle);
+HostResult<std::size_t> FakeFileSystem::read_from(Open& open, std::span<char> into,
+                                                  std::size_t position) {
   if (std::optional<HostError> error = planted(Call::Read, open.path)) {
     return {0, *error};
   }
@@ -273,16 +272,13 @@ HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> 
     return {0, failing_read_error_};
   }
   const std::string& bytes = nodes_.at(open.inode).bytes;
-  const std::size_t count =
-      std::min(into.size(), bytes.size() - std::min(open.position, bytes.size()));
-  std::memcpy(into.data(), bytes.data() + open.position, count);
-  open.position += count;
+  const std::size_t count = std::min(into.size(), bytes.size() - std::min(position, bytes.size()));
+  std::memcpy(into.data(), bytes.data() + position, count);
   return {count, HostError::None};
 }
 
-HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const char> bytes) {
-  const std::lock_guard lock(mutex_);
-  Open& open = handles_.at(handle);
+HostResult<std::size_t> FakeFileSystem::write_to(Open& open, std::span<const char> bytes,
+                                                 std::size_t position) {
   ++writes_;
   record("write " + open.path + " " + std::to_string(bytes.size()));
   std::size_t count = bytes.size();
@@ -295,12 +291,39 @@ HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const
     error = failing_write_error_;
   }
   std::string& content = nodes_.at(open.inode).bytes;
-  if (content.size() < open.position + count) {
-    content.resize(open.position + count);
+  if (content.size() < position + count) {
+    content.resize(position + count);
   }
-  content.replace(open.position, count, bytes.data(), count);
-  open.position += count;
+  content.replace(position, count, bytes.data(), count);
   return {count, error};
+}
+
+HostResult<std::size_t> FakeFileSystem::read(HostHandle handle, std::span<char> into) {
+  const std::lock_guard lock(mutex_);
+  Open& open = handles_.at(handle);
+  const HostResult<std::size_t> got = read_from(open, into, open.position);
+  open.position += got.value;
+  return got;
+}
+
+HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const char> bytes) {
+  const std::lock_guard lock(mutex_);
+  Open& open = handles_.at(handle);
+  const HostResult<std::size_t> stored = write_to(open, bytes, open.position);
+  open.position += stored.value;
+  return stored;
+}
+
+HostResult<std::size_t> FakeFileSystem::read_at(HostHandle handle, std::span<char> into,
+                                                std::uint64_t offset) {
+  const std::lock_guard lock(mutex_);
+  return read_from(handles_.at(handle), into, static_cast<std::size_t>(offset));
+}
+
+HostResult<std::size_t> FakeFileSystem::write_at(HostHandle handle, std::span<const char> bytes,
+                                                 std::uint64_t offset) {
+  const std::lock_guard lock(mutex_);
+  return write_to(handles_.at(handle), bytes, static_cast<std::size_t>(offset));
 }
 
 HostResult<std::uint64_t> FakeFileSystem::size(HostHandle handle) {

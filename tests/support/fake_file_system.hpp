@@ -56,6 +56,10 @@ class FakeFileSystem final : public FileSystem {
   HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override;
   HostResult<std::size_t> read(HostHandle handle, std::span<char> into) override;
   HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override;
+  HostResult<std::size_t> read_at(HostHandle handle, std::span<char> into,
+                                  std::uint64_t offset) override;
+  HostResult<std::size_t> write_at(HostHandle handle, std::span<const char> bytes,
+                                   std::uint64_t offset) override;
   HostResult<std::uint64_t> size(HostHandle handle) override;
   HostError seek(HostHandle handle, std::uint64_t offset) override;
   HostError truncate(HostHandle handle, std::uint64_t size) override;
@@ -87,6 +91,10 @@ class FakeFileSystem final : public FileSystem {
   void make_directory(const std::string& path);
   std::uint64_t links_of(std::uint64_t inode) const;
   std::optional<HostError> planted(Call call, const std::string& path) const;
+  // A read or a write at `position` of the file, as every read and write goes (planted
+  // failures, the counts, the log), with mutex_ held; the handle's own position is the caller's.
+  HostResult<std::size_t> read_from(Open& open, std::span<char> into, std::size_t position);
+  HostResult<std::size_t> write_to(Open& open, std::span<const char> bytes, std::size_t position);
   void record(std::string line) { log_.push_back(std::move(line)); }
 
   mutable std::mutex mutex_;

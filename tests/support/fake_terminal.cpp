@@ -8,15 +8,93 @@ namespace sniplist {
 FakeTerminal::FakeTerminal(bool is_terminal, TerminalSize size)
     : is_terminal_(is_terminal), size_(size) {}
 
+FakeTerminal::FakeTerminal(const FakeTerminal& other) : Terminal() {
+  const std::lock_guard lock(other.mutex_);
+  is_terminal_ = other.is_terminal_;
+  size_ = other.size_;
+  written_ = other.written_;
+  write_count_ = other.write_count_;
+  errors_ = other.errors_;
+  traits_ = other.traits_;
+  answer_error_ = other.answer_error_;
+}
+
+bool FakeTerminal::is_terminal() const {
+  const std::lock_guard lock(mutex_);
+  return is_terminal_;
+}
+
+TerminalSize FakeTerminal::size() const {
+  const std::lock_guard lock(mutex_);
+  return size_;
+}
+
 void FakeTerminal::write(std::string_view bytes) {
+  const std::lock_guard lock(mutex_);
   written_.append(bytes);
   ++write_count_;
 }
 
-std::string FakeTerminal::take_written() { return std::exchange(written_, {}); }
+void FakeTerminal::write_error(std::string_view line) {
+  const std::lock_guard lock(mutex_);
+  errors_.append(line);
+}
+
+int FakeTerminal::write_answer(std::string_view bytes) {
+  const std::lock_guard lock(mutex_);
+  if (answer_error_ != 0) return answer_error_;
+  written_.append(bytes);
+  ++write_count_;
+  return 0;
+}
+
+TerminalTraits FakeTerminal::traits() const {
+  const std::lock_guard lock(mutex_);
+  return traits_;
+}
+
+void FakeTerminal::set_terminal(bool is_terminal) {
+  const std::lock_guard lock(mutex_);
+  is_terminal_ = is_terminal;
+}
+
+void FakeTerminal::set_size(TerminalSize size) {
+  const std::lock_guard lock(mutex_);
+  size_ = size;
+}
+
+void FakeTerminal::set_traits(TerminalTraits traits) {
+  const std::lock_guard lock(mutex_);
+  traits_ = traits;
+}
+
+void FakeTerminal::set_answer_error(int error) {
+  const std::lock_guard lock(mutex_);
+  answer_error_ = error;
+}
+
+std::string FakeTerminal::written() const {
+  const std::lock_guard lock(mutex_);
+  return written_;
+}
+
+std::string FakeTerminal::take_written() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(written_, {});
+}
+
+int FakeTerminal::write_count() const {
+  const std::lock_guard lock(mutex_);
+  return write_count_;
+}
+
+std::string FakeTerminal::errors() const {
+  const std::lock_guard lock(mutex_);
+  return errors_;
+}
 
 std::optional<std::string> FakeTerminal::encode(std::string_view utf8) const {
-  if (traits_.utf8) return std::string(utf8);
+  if (traits().utf8) return std::string(utf8);
   std::string out;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto lead = static_cast<unsigned char>(utf8[i]);

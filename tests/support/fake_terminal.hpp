@@ -1,8 +1,10 @@
 // Test doubles for standard output. FakeTerminal: tty flag and size set by the test, every byte
-// written kept in one string, standard error in another. TerminalScreen: what a terminal would show
-// after those bytes.
+// written kept in one string, standard error in another; the program's helper thread (the frame
+// pacer) and the test may use it at once. TerminalScreen: what a terminal would show after those
+// bytes.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,37 +17,37 @@ namespace sniplist {
 class FakeTerminal : public Terminal {
  public:
   explicit FakeTerminal(bool is_terminal = true, TerminalSize size = {});
+  // A copy of what the other holds now (a test makes one set up as it likes).
+  FakeTerminal(const FakeTerminal& other);
+  FakeTerminal& operator=(const FakeTerminal&) = delete;
 
-  bool is_terminal() const override { return is_terminal_; }
-  TerminalSize size() const override { return size_; }
+  bool is_terminal() const override;
+  TerminalSize size() const override;
   void write(std::string_view bytes) override;
-  void write_error(std::string_view line) override { errors_.append(line); }
+  void write_error(std::string_view line) override;
   // Like write, or refused whole with the error number set by set_answer_error.
-  int write_answer(std::string_view bytes) override {
-    if (answer_error_ != 0) return answer_error_;
-    write(bytes);
-    return 0;
-  }
-  TerminalTraits traits() const override { return traits_; }
+  int write_answer(std::string_view bytes) override;
+  TerminalTraits traits() const override;
   // UTF-8 as it is; a terminal set to Latin-1 (traits().utf8 false) takes code points up to
   // U+00FF as single bytes, as a Latin-1 locale's iconv would, and nothing else.
   std::optional<std::string> encode(std::string_view utf8) const override;
 
-  void set_terminal(bool is_terminal) { is_terminal_ = is_terminal; }
-  void set_size(TerminalSize size) { size_ = size; }
-  void set_traits(TerminalTraits traits) { traits_ = traits; }
-  void set_answer_error(int error) { answer_error_ = error; }
+  void set_terminal(bool is_terminal);
+  void set_size(TerminalSize size);
+  void set_traits(TerminalTraits traits);
+  void set_answer_error(int error);
 
   // Everything written so far, in order.
-  const std::string& written() const { return written_; }
+  std::string written() const;
   // Returns what was written since the last call and forgets it.
   std::string take_written();
   // How many write calls were made, empty ones included.
-  int write_count() const { return write_count_; }
+  int write_count() const;
   // Everything written to standard error.
-  const std::string& errors() const { return errors_; }
+  std::string errors() const;
 
  private:
+  mutable std::mutex mutex_;  // guards everything below
   bool is_terminal_;
   TerminalSize size_;
   std::string written_;

@@ -32,6 +32,14 @@ class ForwardingFileSystem : public FileSystem {
   HostResult<std::size_t> write(HostHandle handle, std::span<const char> bytes) override {
     return target_.write(handle, bytes);
   }
+  HostResult<std::size_t> read_at(HostHandle handle, std::span<char> into,
+                                  std::uint64_t offset) override {
+    return target_.read_at(handle, into, offset);
+  }
+  HostResult<std::size_t> write_at(HostHandle handle, std::span<const char> bytes,
+                                   std::uint64_t offset) override {
+    return target_.write_at(handle, bytes, offset);
+  }
   HostResult<std::uint64_t> size(HostHandle handle) override { return target_.size(handle); }
   HostError seek(HostHandle handle, std::uint64_t offset) override {
     return target_.seek(handle, offset);

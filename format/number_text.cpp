@@ -1,4 +1,4 @@
-#include "console/number_text.hpp"
+#include "format/number_text.hpp"
 
 #include <array>
 #include <bit>
