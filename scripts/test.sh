@@ -25,7 +25,8 @@ packages=(
   "libgtest-dev /usr/include/gtest/gtest.h"
   "python3 python3"
   "tmux tmux"                                     # the terminal tests
-  "util-linux flock setpriv prlimit"              # locks; runs as nobody, with a process limit
+  "util-linux flock setpriv prlimit taskset"      # locks; runs as nobody, with a process limit,
+                                                  # on two cores
   "bsdutils script"                               # the benchmark smoke run's terminal
   "coreutils csplit timeout"
   "diffutils cmp diff"
