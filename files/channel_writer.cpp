@@ -124,6 +124,13 @@ void ChannelWriter::write_out(std::string_view bytes) {
   }
 }
 
+void ChannelWriter::stored_elsewhere(std::uint64_t count) {
+  written_ += count;
+  if (const HostError error = files_.seek(handle_.get(), written_); error != HostError::None) {
+    throw give_up(error);
+  }
+}
+
 void ChannelWriter::cut_to_written() {
   if (cut_from_ <= written_) {
     return;

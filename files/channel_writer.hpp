@@ -61,6 +61,10 @@ class ChannelWriter {
   // The file kept open, after cut_to_written: its handle, for the next channel on it.
   UniqueHandle hand_back() { return std::move(handle_); }
 
+  // A file prepared ahead: `count` bytes stand in it already, written beside this writer; the
+  // next write goes after them.
+  void stored_elsewhere(std::uint64_t count);
+
   std::uint64_t written() const { return written_; }
   // Whether a write failed: the file is closed, and the writer is done.
   bool given_up() const { return given_up_; }

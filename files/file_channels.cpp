@@ -203,8 +203,38 @@ UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Targe
   throw Failure(FailureNumber::PathFileAccessError).because(EEXIST);
 }
 
+bool FileChannels::open_prepared(std::string_view name, int channel, UniqueHandle& prepared,
+                                 std::uint64_t size, CallSite site) {
+  return step_on(name, site, [&] { return open_prepared_here(name, channel, prepared, size); });
+}
+
+bool FileChannels::open_prepared_here(std::string_view name, int channel, UniqueHandle& prepared,
+                                      std::uint64_t size) {
+  check_free(channel);
+  if (kept_.is_kept(name, OpenMode::Write)) {
+    return false;
+  }
+  // The steps of open_here for one of our own files, up to where it would make the file.
+  const FullName& full = lookup_.full_name(name, NameOwner::Program, NameUse::Open);
+  Target target = look_up(full, OpenMode::Write, NameOwner::Program);
+  refuse_change(target, NameOwner::Program, channel);
+  if (target.info.kind != EntryKind::Missing || target.info.is_link) {
+    return false;
+  }
+  if (files_.link_unnamed(prepared.get(), target.path) != HostError::None) {
+    return false;  // Exists among them: the open meets that file as a create would
+  }
+  lookup_.index().note_created(parent_path(target.path), std::string(base_name(target.path)));
+  adopt_opened(channel, name, std::move(target.path), OpenMode::Write, NameOwner::Program,
+               std::move(prepared), false, true);
+  Channel& open = *channels_[static_cast<std::size_t>(channel)];
+  through_writer(channel, open, [&](ChannelWriter& writer) { writer.stored_elsewhere(size); });
+  return true;
+}
+
 void FileChannels::adopt_opened(int channel, std::string_view name, std::string path, OpenMode mode,
-                                NameOwner owner, UniqueHandle handle, bool keeps) {
+                                NameOwner owner, UniqueHandle handle, bool keeps,
+                                bool made_empty) {
   const HostResult<EntryInfo> identity = files_.identify(handle.get());
   if (!identity.ok()) {
     throw host_failure(open_failure(mode, identity.error), identity.error);
@@ -229,7 +259,7 @@ void FileChannels::adopt_opened(int channel, std::string_view name, std::string 
   open->identity = identity.value;
   open->linked_elsewhere = linked_elsewhere;
   std::uint64_t cut_from = 0;
-  if (mode == OpenMode::Write) {
+  if (mode == OpenMode::Write && !made_empty) {
     const HostResult<std::uint64_t> size = files_.size(handle.get());
     if (!size.ok()) {
       throw host_failure(open_failure(mode, size.error), size.error);

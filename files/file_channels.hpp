@@ -41,6 +41,16 @@ class FileChannels {
 
   void open(std::string_view name, int channel, OpenMode mode, NameOwner owner = NameOwner::Program,
             CallSite site = CallSite::here());
+  // Opening one of the program's own files for writing with a file prepared ahead (unnamed,
+  // see WorkAhead) that holds `size` bytes: every step and refusal of open(), but where the
+  // open would make the file, `prepared` is given the name instead and becomes the channel's.
+  // False, with nothing changed and `prepared` still the caller's, when it cannot be (something
+  // stands under the name, or the system refuses the name): the caller drops the work ahead and
+  // opens the file as usual, which meets what stands there as it always does.
+  bool open_prepared(std::string_view name, int channel, UniqueHandle& prepared,
+                     std::uint64_t size, CallSite site = CallSite::here());
+  // The file system the channels work on.
+  FileSystem& file_system() { return files_; }
   // The bytes, then CR LF. "Bad file mode" on a channel open for reading.
   void write_line(int channel, std::string_view text, CallSite site = CallSite::here());
   // Whole lines that already end in CR LF, written as they stand.
@@ -128,7 +138,9 @@ class FileChannels {
   // The file just opened becomes the channel's (its writer's or reader's), once the tests on the
   // open file itself have passed; `keeps`: it is the file kept open between uses.
   void adopt_opened(int channel, std::string_view name, std::string path, OpenMode mode,
-                    NameOwner owner, UniqueHandle handle, bool keeps);
+                    NameOwner owner, UniqueHandle handle, bool keeps, bool made_empty = false);
+  bool open_prepared_here(std::string_view name, int channel, UniqueHandle& prepared,
+                          std::uint64_t size);
   Target look_up(const FullName& full, OpenMode mode, NameOwner owner);
   // Writing and appending: the refusals made before the file is touched at all.
   void refuse_change(const Target& target, NameOwner owner, int channel);

@@ -55,7 +55,8 @@ ReadChannel::ReadChannel(ReadChannel&& other) noexcept
       physical_end_(other.physical_end_),
       small_(other.small_),
       positioned_(other.positioned_),
-      offset_(other.offset_) {
+      offset_(other.offset_),
+      received_(other.received_) {
   if (!in_block_) {
     data_ = known_ ? known_->data() : buffer_.data();
   }
@@ -118,6 +119,7 @@ bool ReadChannel::fill() {
   }
   end_ += got.value;
   offset_ += got.value;
+  received_ += got.value;
   small_ = small_ && got.value < block;
   if (!small_ && !positioned_) {
     start_reading_ahead();
@@ -183,7 +185,27 @@ bool ReadChannel::fill_from_ahead() {
   }
   begin_ = 0;
   end_ = unread + next.size;
+  received_ += next.size;
   return true;
+}
+
+void ReadChannel::skip_to(std::uint64_t offset) {
+  if (offset <= received_) {
+    begin_ = end_ - static_cast<std::size_t>(received_ - offset);
+    return;
+  }
+  // Past what is buffered: the read-ahead is stopped (it read from the file's position) and
+  // the file read anew from there, a small block first, as at its start.
+  ahead_.reset();
+  in_block_ = false;
+  data_ = buffer_.data();
+  begin_ = end_ = 0;
+  small_ = true;
+  physical_end_ = false;
+  received_ = offset;
+  if (const HostError error = files_.seek(handle_.get(), offset); error != HostError::None) {
+    throw host_failure(read_failure(error), error);
+  }
 }
 
 }  // namespace sniplist

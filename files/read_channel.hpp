@@ -81,6 +81,14 @@ class ReadChannel {
   // Returns false when the file has no more bytes. A read error throws its Failure.
   bool fill();
 
+  // Where in the file the unconsumed bytes begin (a channel read from the file's position,
+  // which starts at its first byte).
+  std::uint64_t position() const { return received_ - (end_ - begin_); }
+  // Goes on reading at `offset`, at or after position(): the bytes before it are passed over
+  // unread. Throws the Failure of a seek that fails.
+  void skip_to(std::uint64_t offset);
+  // The open file, for reading at offsets beside the channel (each use by one thread at a time).
+  HostHandle handle() const { return handle_.get(); }
   // Stops reading ahead and hands the handle on: to be closed with its answer seen, or kept
   // open for the next channel on the file.
   UniqueHandle hand_back();
@@ -108,6 +116,7 @@ class ReadChannel {
   bool small_ = true;        // no read has filled the buffer yet
   bool positioned_ = false;  // read at offset_, not at the file's position
   std::uint64_t offset_ = 0;
+  std::uint64_t received_ = 0;  // bytes taken from the file up to end_
 };
 
 }  // namespace sniplist

@@ -113,6 +113,32 @@ class FileSystem {
   // Whether read() and write() may run on helper threads of the program's while the other
   // calls go on on the main thread (each handle used by one thread at a time).
   virtual bool io_alongside() const { return false; }
+
+  // Files prepared ahead of the pass, on helper threads, before they have a name. Where the
+  // file system has none of this, each answers HostError::Other and the run writes every file
+  // itself.
+  // Whether the calls below may be tried at all (and run on helper threads beside the rest).
+  virtual bool prepares_ahead() const { return false; }
+  // A new regular file without a name in the directory `directory`, write only.
+  virtual HostResult<HostHandle> create_unnamed(const std::string& directory) {
+    (void)directory;
+    return {-1, HostError::Other};
+  }
+  // Copies up to `count` bytes of `from` at `from_offset` to `to` at `to_offset` inside the
+  // system; the count copied (0 at the end of `from`).
+  virtual HostResult<std::size_t> copy_range(HostHandle from, std::uint64_t from_offset,
+                                             HostHandle to, std::uint64_t to_offset,
+                                             std::size_t count) {
+    (void)from, (void)from_offset, (void)to, (void)to_offset, (void)count;
+    return {0, HostError::Other};
+  }
+  // Gives the unnamed file its name `path`; HostError::Exists when anything stands there.
+  virtual HostError link_unnamed(HostHandle handle, const std::string& path) {
+    (void)handle, (void)path;
+    return HostError::Other;
+  }
+  // The largest file the process may write (its file size limit); no limit: the largest value.
+  virtual std::uint64_t file_size_limit() const { return UINT64_MAX; }
 };
 
 }  // namespace sniplist

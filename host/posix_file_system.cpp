@@ -2,11 +2,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +157,10 @@ HostError lock_test(int fd, bool exclusive) {
   }
   return HostError::None;
 }
+
+// Open files the process may hold for work ahead to be tried: the pass needs a handful, the
+// work ahead one per area prepared.
+constexpr rlim_t kFilesForWorkAhead = 256;
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -363,6 +370,65 @@ class PosixFileSystem final : public FileSystem {
   // read() touches nothing the other calls keep; write() only drops the answers kept for the
   // last file opened, atomically.
   bool io_alongside() const override { return true; }
+
+  // Unnamed files need O_TMPFILE of the file system and the kernel copy; both are asked by the
+  // first use, and a refusal drops the work ahead. Never where the process may hold only a few
+  // open files: the unnamed files would take the ones the pass needs. SNIPLIST_NO_WORK_AHEAD set
+  // and not empty turns it off (to compare, or for a file system that misbehaves).
+  bool prepares_ahead() const override {
+    const char* off = std::getenv("SNIPLIST_NO_WORK_AHEAD");
+    if (off != nullptr && *off != '\0') {
+      return false;
+    }
+    struct rlimit files {};
+    return ::getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+           (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= kFilesForWorkAhead);
+  }
+
+  HostResult<HostHandle> create_unnamed(const std::string& directory) override {
+    int fd = -1;
+    do {
+      fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      return {-1, host_error(errno, Doing::Writing)};
+    }
+    forget(fd);
+    return {fd, HostError::None};
+  }
+
+  HostResult<std::size_t> copy_range(HostHandle from, std::uint64_t from_offset, HostHandle to,
+                                     std::uint64_t to_offset, std::size_t count) override {
+    forget(to);
+    auto in = static_cast<loff_t>(from_offset);
+    auto out = static_cast<loff_t>(to_offset);
+    for (;;) {
+      const ssize_t copied = ::copy_file_range(from, &in, to, &out, count, 0);
+      if (copied >= 0) {
+        return {static_cast<std::size_t>(copied), HostError::None};
+      }
+      if (errno != EINTR) {
+        return {0, host_error(errno, Doing::Writing)};
+      }
+    }
+  }
+
+  HostError link_unnamed(HostHandle handle, const std::string& path) override {
+    // The unprivileged form: AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH.
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, here(path), AT_SYMLINK_FOLLOW) != 0) {
+      return errno == EEXIST ? HostError::Exists : host_error(errno, Doing::Other);
+    }
+    return HostError::None;
+  }
+
+  std::uint64_t file_size_limit() const override {
+    struct rlimit size {};
+    if (::getrlimit(RLIMIT_FSIZE, &size) != 0 || size.rlim_cur == RLIM_INFINITY) {
+      return UINT64_MAX;
+    }
+    return static_cast<std::uint64_t>(size.rlim_cur);
+  }
 
   HostError remove(const std::string& path) override {
     if (::unlink(here(path)) != 0) {

@@ -1,6 +1,7 @@
 #include "host/quiet_thread.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <csignal>
 #include <utility>
@@ -46,6 +47,16 @@ std::thread start_quiet_thread(std::function<void()> body) {
 
 void interrupt_quiet_thread(std::thread& thread) {
   if (thread.joinable()) ::pthread_kill(thread.native_handle(), kInterruptSignal);
+}
+
+unsigned usable_cores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof(cores), &cores) != 0) {
+    return 1;
+  }
+  const int count = CPU_COUNT(&cores);
+  return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
 }  // namespace sniplist

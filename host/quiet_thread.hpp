@@ -15,6 +15,9 @@ namespace sniplist {
 // do it leaves as a value for the main thread to act on. Throws std::system_error when no
 // thread can be had and std::bad_alloc when no memory for one, with nothing started.
 std::thread start_quiet_thread(std::function<void()> body);
+// The cores the process may run on (its affinity); 1 when that cannot be asked.
+unsigned usable_cores();
+
 // The thread's waiting system call returns (EINTR) and it goes on as its code says.
 void interrupt_quiet_thread(std::thread& thread);
 

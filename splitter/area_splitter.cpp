@@ -1,8 +1,11 @@
 #include "splitter/area_splitter.hpp"
 
+#include <memory>
 #include <string>
 
+#include "files/work_ahead.hpp"
 #include "format/rule_line.hpp"
+#include "splitter/area_finder.hpp"
 
 namespace sniplist {
 namespace {
@@ -28,15 +31,37 @@ bool copy_entries(ListingReader& listing, FileChannels& channels) {
   }
 }
 
+// Area files prepared ahead of the pass, from the areas that start at the listing's position;
+// nothing where the system cannot (see WorkAhead::start).
+std::unique_ptr<WorkAhead> start_work_ahead(ListingReader& listing, FileChannels& channels) {
+  FileSystem& files = channels.file_system();
+  const std::optional<std::string> directory = files.current_directory();
+  if (!directory || !files.prepares_ahead()) {
+    return nullptr;
+  }
+  auto finder = std::make_shared<AreaFinder>(files, listing.channel().handle(),
+                                             listing.position(), kAreaHeading, kRuleLine);
+  return WorkAhead::start(files, listing.channel().handle(), *directory,
+                          [finder](const WorkAhead& ahead) { return finder->next(ahead); });
+}
+
 }  // namespace
 
 float split_areas(ListingReader& listing, FileChannels& channels, SplitEvents& events) {
   AreaNaming naming(channels);
+  std::unique_ptr<WorkAhead> ahead = start_work_ahead(listing, channels);
   std::string title;
   for (;;) {
     events.area_started(naming.area_count() + 1.0F);
     const std::string name = naming.name_next_area();
+    const std::uint64_t title_at = listing.position();
     title.assign(listing.read_line());
+    // The area's file, when it was prepared ahead, is whole by now; a stop request while it is
+    // being finished stops the run before the area, as the next screen step would.
+    WorkAhead::Claim claim = ahead ? ahead->claim(title_at) : WorkAhead::Claim::None;
+    if (claim == WorkAhead::Claim::None) {
+      ahead.reset();
+    }
     events.area_titled(title);
     events.area_file_chosen(name);
 
@@ -49,6 +74,23 @@ float split_areas(ListingReader& listing, FileChannels& channels, SplitEvents& e
       channels.open(name, kClearChannel, OpenMode::Append);
       channels.close(kClearChannel);
       channels.remove(name, NameOwner::Program);
+    }
+
+    if (claim == WorkAhead::Claim::Prepared) {
+      // Given its name where the open below would have made it.
+      UniqueHandle prepared = ahead->take_prepared();
+      if (channels.open_prepared(name, kAreaChannel, prepared, ahead->prepared_size())) {
+        const bool last = ahead->prepared_last();
+        listing.skip_to(ahead->resumes_at());
+        if (last) {
+          channels.flush(kAreaChannel);
+          return naming.area_count();
+        }
+        channels.close(kAreaChannel);
+        continue;
+      }
+      prepared.reset();
+      ahead.reset();  // the open below meets what stands there, as the single pass does
     }
 
     channels.open(name, kAreaChannel, OpenMode::Write);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,11 @@ class ListingReader {
   // alone) the lines are copied out cleaned, valid until the next call. Empty when the next
   // line is not such a line, or is not wholly buffered; read_line then takes it by the full rules.
   std::string_view take_plain_lines();
+  // Where in the listing the next line starts.
+  std::uint64_t position() const { return channel_.position(); }
+  // Goes on at the line that starts at `offset`: the lines before it are taken as read.
+  void skip_to(std::uint64_t offset) { channel_.skip_to(offset); }
+  ReadChannel& channel() { return channel_; }
 
  private:
   // take_plain_lines where the bytes do not stand as written: line by line, into cleaned_.

@@ -1,0 +1,140 @@
+// Area files prepared ahead of the pass, several at once on helper threads, in files that have
+// no name yet: each is its few lines of its own and then a stretch of the listing copied inside
+// the system. The pass meets them in order and gives each its name where it would have created
+// it; until then none is seen in the directory, and dropping the work ahead (a stop, a failure,
+// a file that could not be prepared) closes them and leaves nothing behind.
+//
+// A failure met ahead is never reported: the file is not prepared, every file after it is
+// dropped, and the pass writes that area itself and meets what it meets. Only the pass reports.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/unique_handle.hpp"
+#include "host/file_system.hpp"
+#include "host/mutex.hpp"
+#include "host/thread_annotations.hpp"
+
+namespace sniplist {
+
+class WorkAhead {
+ public:
+  // One area file: `head`, then `body_size` bytes of the listing from `body_from`, then `tail`.
+  // The pass meets it with the listing at `starts_at` and goes on at `resumes_at`.
+  struct Piece {
+    std::uint64_t starts_at = 0;
+    std::uint64_t resumes_at = 0;
+    std::string head;
+    std::uint64_t body_from = 0;
+    std::uint64_t body_size = 0;
+    std::string tail;
+    // The area runs to the listing's end: the pass keeps its file open after it.
+    bool last = false;
+    // Too small to be worth a thread: the pass writes it itself, and nothing after it is
+    // prepared before the pass is past it (the pass's own writes never meet a disk that the work
+    // ahead has filled).
+    bool by_pass = false;
+  };
+  // Finds the next area on the finding thread, reading the listing at offsets; nothing when no
+  // more can be prepared (the listing's end, or lines the pass must decide). It may ask
+  // stopping() between reads.
+  using Find = std::function<std::optional<Piece>(const WorkAhead&)>;
+
+  // Pieces copied inside the system per call: the kernel fills a file's new pages as it goes,
+  // and a stop or a drop waits for at most one piece.
+  static constexpr std::size_t kCopyPiece = 1024 * 1024;
+  // Areas prepared (or being prepared) beyond the one the pass is at: each holds an open file.
+  static constexpr std::size_t kPreparedAhead = 16;
+  // Areas found beyond the one the pass is at.
+  static constexpr std::size_t kFoundAhead = 64;
+  // Threads that prepare areas, at most: past this many the figures stop getting better.
+  static constexpr unsigned kMaxWorkers = 8;
+
+  // Started where the file system can prepare files and the process may use more than one
+  // core; nothing (the pass does all the work) where not, or where no thread can be had.
+  // `directory`: where the files are made; `source`: the listing's handle, read at offsets.
+  static std::unique_ptr<WorkAhead> start(FileSystem& files, HostHandle source,
+                                          std::string directory, Find find);
+  WorkAhead(FileSystem& files, HostHandle source, std::string directory, Find find);
+  // Drops whatever is not handed over and waits for the threads.
+  ~WorkAhead();
+  WorkAhead(const WorkAhead&) = delete;
+  WorkAhead& operator=(const WorkAhead&) = delete;
+
+  // What the pass finds for the area it meets at `offset`: its file prepared whole, one it
+  // writes itself with more prepared after it, or nothing, and with nothing the work ahead is
+  // over (dropped). Waits for the threads; at a stop request throws StopRequested, with nothing
+  // claimed: the pass stops before the area, as at a step between its lines.
+  enum class Claim { Prepared, ByPass, None };
+  Claim claim(std::uint64_t offset);
+  // The claimed area's file, now the caller's, and its size; and where the pass goes on after
+  // the area.
+  UniqueHandle take_prepared();
+  std::uint64_t prepared_size() const;
+  std::uint64_t resumes_at() const;
+  // Whether the claimed area runs to the listing's end.
+  bool prepared_last() const;
+  // Ends the work ahead: the threads stop, every file not taken is closed, unnamed.
+  void drop();
+
+  // For the finding thread: whether it should stop looking.
+  bool stopping() const;
+  FileSystem& files() const { return files_; }
+  HostHandle source() const { return source_; }
+
+ private:
+  enum class State { Found, Working, Done, Failed };
+  struct Job {
+    Piece piece;
+    State state = State::Found;
+    HostHandle handle = -1;
+    std::uint64_t written = 0;
+    bool taken = false;
+  };
+  void start_threads(unsigned workers);
+  void find_all() noexcept;
+  void work() noexcept;
+  // Prepares `job` (taken from the list, state Working), the mutex not held.
+  void prepare(Job& job);
+  // Whether a worker may begin the job numbered `number`.
+  bool may_begin(std::uint64_t number) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  Job& job(std::uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Waits for `until`, giving up at a stop request (StopRequested thrown, the lock held).
+  template <typename Until>
+  void wait_or_stop(MutexLock& lock, Until until) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  void stop_threads();
+
+  FileSystem& files_;
+  const HostHandle source_;
+  const std::string directory_;
+  const Find find_;
+  const std::uint64_t size_limit_;
+
+  mutable Mutex mutex_;
+  // Signalled at every change of a job's state, of the pass's place, and of stopping_.
+  std::condition_variable changed_;
+  // The jobs from number first_ on, in listing order.
+  std::deque<Job> jobs_ GUARDED_BY(mutex_);
+  std::uint64_t first_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t next_to_begin_ GUARDED_BY(mutex_) = 0;
+  // The job the pass has claimed or will claim next.
+  std::uint64_t at_pass_ GUARDED_BY(mutex_) = 0;
+  bool found_all_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+
+  // The pass's thread alone.
+  std::optional<std::uint64_t> claimed_;
+  std::vector<std::thread> threads_;
+  bool dropped_ = false;
+};
+
+}  // namespace sniplist

@@ -1,0 +1,65 @@
+// Finds the areas of a listing ahead of the pass, for the work ahead: from where the pass begins
+// the areas, each area whose lines a copy writes as they stand, so that its file is its own
+// lines and then a stretch of the listing. Only what the pass's line rules give unchanged
+// counts: every line ends in CR LF and holds no CR, LF, NUL or 0x1A and is no longer than the
+// rules allow. The first area that is not so (or that runs into the end of the data without a
+// CR LF right before it) ends the finding: the pass decides it and all after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/work_ahead.hpp"
+#include "host/file_system.hpp"
+
+namespace sniplist {
+
+class AreaFinder {
+ public:
+  // A body shorter than this is written by the pass: a thread and an unnamed file cost more
+  // than the bytes.
+  static constexpr std::uint64_t kSmallestAhead = 256 * 1024;
+  // Bytes read at a time.
+  static constexpr std::size_t kWindow = 1024 * 1024;
+
+  // The areas begin at `from` in the listing read through `files` and `source`; each file
+  // starts with the heading line, the title and `rule`, and one ended by a separator line ends
+  // with `rule`.
+  AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::string_view heading,
+             std::string_view rule);
+
+  // The next area; nothing when no more can be found.
+  std::optional<WorkAhead::Piece> next(const WorkAhead& ahead);
+
+ private:
+  struct Line {
+    std::uint64_t start = 0;
+    std::size_t length = 0;  // without its CR LF
+  };
+  // The line at `at` when it is plain; nothing when not, or at the end of the data.
+  std::optional<Line> line_at(std::uint64_t at);
+  // Makes the bytes [at, at + count) readable in the window, as far as the file has them;
+  // false on a failed read.
+  bool hold(std::uint64_t at, std::size_t count);
+  std::string_view held(std::uint64_t at, std::size_t count) const;
+  // From a line start, the body's plain lines up to the next separator line: its start, or
+  // nothing. `last`: the data ended right after a whole line instead.
+  std::optional<std::uint64_t> body_end(std::uint64_t at, bool& last, const WorkAhead& ahead);
+
+  FileSystem& files_;
+  const HostHandle source_;
+  std::uint64_t next_;
+  const std::string heading_;
+  const std::string rule_;
+  std::vector<char> window_;
+  std::uint64_t window_from_ = 0;
+  std::size_t window_size_ = 0;
+  bool file_end_in_window_ = false;
+  bool done_ = false;
+};
+
+}  // namespace sniplist
