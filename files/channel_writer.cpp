@@ -131,6 +131,16 @@ void ChannelWriter::stored_elsewhere(std::uint64_t count) {
   }
 }
 
+void ChannelWriter::keep_first(std::uint64_t count) {
+  written_ = std::min(written_, count);
+  if (const HostError cut = files_.truncate(handle_.get(), written_); cut != HostError::None) {
+    throw give_up(cut);
+  }
+  if (const HostError error = files_.seek(handle_.get(), written_); error != HostError::None) {
+    throw give_up(error);
+  }
+}
+
 void ChannelWriter::cut_to_written() {
   if (cut_from_ <= written_) {
     return;

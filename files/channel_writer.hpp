@@ -64,6 +64,8 @@ class ChannelWriter {
   // A file prepared ahead: `count` bytes stand in it already, written beside this writer; the
   // next write goes after them.
   void stored_elsewhere(std::uint64_t count);
+  // The same file keeps only its first `count` bytes.
+  void keep_first(std::uint64_t count);
 
   std::uint64_t written() const { return written_; }
   // Whether a write failed: the file is closed, and the writer is done.

@@ -232,6 +232,13 @@ bool FileChannels::open_prepared_here(std::string_view name, int channel, Unique
   return true;
 }
 
+void FileChannels::cut_prepared(int channel, std::uint64_t count, CallSite site) {
+  step(site, [&] {
+    Channel& open = open_channel(channel);
+    through_writer(channel, open, [&](ChannelWriter& writer) { writer.keep_first(count); });
+  });
+}
+
 void FileChannels::adopt_opened(int channel, std::string_view name, std::string path, OpenMode mode,
                                 NameOwner owner, UniqueHandle handle, bool keeps,
                                 bool made_empty) {

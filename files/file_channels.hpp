@@ -49,6 +49,8 @@ class FileChannels {
   // opens the file as usual, which meets what stands there as it always does.
   bool open_prepared(std::string_view name, int channel, UniqueHandle& prepared,
                      std::uint64_t size, CallSite site = CallSite::here());
+  // The channel's prepared file keeps only its first `count` bytes.
+  void cut_prepared(int channel, std::uint64_t count, CallSite site = CallSite::here());
   // The file system the channels work on.
   FileSystem& file_system() { return files_; }
   // The bytes, then CR LF. "Bad file mode" on a channel open for reading.

@@ -258,6 +258,11 @@ std::uint64_t WorkAhead::prepared_size() const {
   return jobs_[static_cast<std::size_t>(*claimed_ - first_)].written;
 }
 
+std::uint64_t WorkAhead::prepared_head_size() const {
+  MutexLock lock(mutex_);
+  return jobs_[static_cast<std::size_t>(*claimed_ - first_)].piece.head.size();
+}
+
 std::uint64_t WorkAhead::resumes_at() const {
   MutexLock lock(mutex_);
   return jobs_[static_cast<std::size_t>(*claimed_ - first_)].piece.resumes_at;

@@ -80,6 +80,8 @@ class WorkAhead {
   // the area.
   UniqueHandle take_prepared();
   std::uint64_t prepared_size() const;
+  // The size of its own lines, before the listing's.
+  std::uint64_t prepared_head_size() const;
   std::uint64_t resumes_at() const;
   // Whether the claimed area runs to the listing's end.
   bool prepared_last() const;

@@ -1,6 +1,7 @@
 #include "splitter/area_finder.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -19,11 +20,26 @@ bool starts_separator(const char* at) {
   return std::memcmp(at, "----------", kSeparatorStart) == 0;
 }
 
+// Where the body is long enough to be prepared ahead.
+std::uint64_t smallest_ahead() {
+#if defined(SNIPLIST_TEST_HOOKS)
+  if (const char* from = std::getenv("SNIPLIST_TEST_AHEAD_FROM"); from != nullptr && *from) {
+    return std::strtoull(from, nullptr, 10);
+  }
+#endif
+  return AreaFinder::kSmallestAhead;
+}
+
 }  // namespace
 
 AreaFinder::AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from,
                        std::string_view heading, std::string_view rule)
-    : files_(files), source_(source), next_(from), heading_(heading), rule_(rule) {}
+    : files_(files),
+      source_(source),
+      next_(from),
+      heading_(heading),
+      rule_(rule),
+      smallest_ahead_(smallest_ahead()) {}
 
 bool AreaFinder::hold(std::uint64_t at, std::size_t count) {
   const std::uint64_t window_end = window_from_ + window_size_;
@@ -146,7 +162,7 @@ std::optional<WorkAhead::Piece> AreaFinder::next(const WorkAhead& ahead) {
   }
   piece.head.append(heading_).append(kLineEnd).append(title_text).append(kLineEnd);
   piece.head.append(rule_).append(kLineEnd);
-  piece.by_pass = piece.body_size < kSmallestAhead;
+  piece.by_pass = piece.body_size < smallest_ahead_;
   next_ = piece.resumes_at;
   return piece;
 }

@@ -55,6 +55,7 @@ class AreaFinder {
   std::uint64_t next_;
   const std::string heading_;
   const std::string rule_;
+  const std::uint64_t smallest_ahead_;
   std::vector<char> window_;
   std::uint64_t window_from_ = 0;
   std::size_t window_size_ = 0;

@@ -5,6 +5,7 @@
 
 #include "files/work_ahead.hpp"
 #include "format/rule_line.hpp"
+#include "host/stop_request.hpp"
 #include "splitter/area_finder.hpp"
 
 namespace sniplist {
@@ -80,6 +81,12 @@ float split_areas(ListingReader& listing, FileChannels& channels, SplitEvents& e
       // Given its name where the open below would have made it.
       UniqueHandle prepared = ahead->take_prepared();
       if (channels.open_prepared(name, kAreaChannel, prepared, ahead->prepared_size())) {
+        if (g_stop_signal != 0) {
+          // A stop request met as the file got its name: the pass would have seen it at the line
+          // under the title, with the file's own lines written.
+          channels.cut_prepared(kAreaChannel, ahead->prepared_head_size());
+          check_stop_request();
+        }
         const bool last = ahead->prepared_last();
         listing.skip_to(ahead->resumes_at());
         if (last) {

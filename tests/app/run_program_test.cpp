@@ -2,6 +2,7 @@
 // situation, and what the run must leave behind: the files of the current directory, the end of
 // standard output or the rows of the final picture, the failure it reports, its exit status,
 // and the keys it waited for.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,7 +141,8 @@ int exit_status(End end) {
   return -1;
 }
 
-// Closing a handle opened from one path fails with Io, after the close itself is done.
+// Closing a handle opened from one path (or given that name) fails with Io, after the close
+// itself is done.
 class FailingClose final : public ForwardingFileSystem {
  public:
   FailingClose(FileSystem& target, std::string path)
@@ -152,6 +154,13 @@ class FailingClose final : public ForwardingFileSystem {
       failing_.push_back(opened.value);
     }
     return opened;
+  }
+  HostError link_unnamed(HostHandle handle, const std::string& path) override {
+    const HostError linked = ForwardingFileSystem::link_unnamed(handle, path);
+    if (linked == HostError::None && path == path_) {
+      failing_.push_back(handle);
+    }
+    return linked;
   }
   HostError close(HostHandle handle) override {
     const HostError closed = ForwardingFileSystem::close(handle);
@@ -168,7 +177,8 @@ class FailingClose final : public ForwardingFileSystem {
   std::vector<HostHandle> failing_;
 };
 
-// SIGTERM arrives as the run opens one path: the open itself goes through.
+// SIGTERM arrives as the run opens one path (or gives a prepared file that name): the open
+// itself goes through.
 class StopAtOpen final : public ForwardingFileSystem {
  public:
   StopAtOpen(FileSystem& target, std::string path)
@@ -179,6 +189,13 @@ class StopAtOpen final : public ForwardingFileSystem {
       g_stop_signal = SIGTERM;
     }
     return ForwardingFileSystem::open(path, how, links);
+  }
+  // A file prepared ahead is made under its name here instead.
+  HostError link_unnamed(HostHandle handle, const std::string& path) override {
+    if (path == path_) {
+      g_stop_signal = SIGTERM;
+    }
+    return ForwardingFileSystem::link_unnamed(handle, path);
   }
 
  private:
@@ -466,11 +483,12 @@ struct Outcome {
   TerminalScreen screen{TerminalSize{80, 25}};
 };
 
-Outcome run_case(const RunCase& c, bool helpers) {
+Outcome run_case(const RunCase& c, bool helpers, bool ahead = false) {
   FakeFileSystem files;
   files.add_directory(kDirectory);
   files.set_current_directory(kDirectory);
   files.set_io_alongside(helpers);
+  files.set_prepares_ahead(ahead);
   for (const auto& [name, bytes] : c.before) {
     files.add_file(std::string(kDirectory) + "/" + name, bytes);
   }
@@ -590,6 +608,37 @@ TEST_P(RunProgramTest, SameWithAndWithoutHelperThreads) {
   }
   EXPECT_EQ(helped.errors, alone.errors);
   EXPECT_EQ(helped.open_handles, 0);
+}
+
+// Areas prepared ahead of the pass (every one, however small) change nothing a run leaves
+// either.
+TEST_P(RunProgramTest, SameWithWorkAhead) {
+  const RunCase& c = GetParam();
+  const Outcome single = run_case(c, true);
+  ::setenv("SNIPLIST_TEST_AHEAD_FROM", "0", 1);
+  const Outcome ahead = run_case(c, true, true);
+  ::unsetenv("SNIPLIST_TEST_AHEAD_FROM");
+  EXPECT_EQ(ahead.status, single.status);
+  EXPECT_EQ(ahead.ended_by, single.ended_by);
+  EXPECT_EQ(ahead.files.size(), single.files.size());
+  for (const auto& [name, bytes] : single.files) {
+    const auto found = ahead.files.find(name);
+    if (found == ahead.files.end()) {
+      ADD_FAILURE() << name << " is missing with work ahead";
+    } else {
+      EXPECT_EQ(printable(found->second), printable(bytes)) << name << " with work ahead";
+    }
+  }
+  if (c.display && c.frame_clock) {
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(masked(ahead.screen.row_text(row)), masked(single.screen.row_text(row)))
+          << "row " << row;
+    }
+  } else {
+    EXPECT_TRUE(ahead.written == single.written) << "standard output differs";
+  }
+  EXPECT_EQ(ahead.errors, single.errors);
+  EXPECT_EQ(ahead.open_handles, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunProgramTest, ::testing::ValuesIn(kRunCases),

@@ -120,6 +120,78 @@ bool FakeFileSystem::io_alongside() const {
   return io_alongside_;
 }
 
+void FakeFileSystem::set_prepares_ahead(bool prepares) {
+  const std::lock_guard lock(mutex_);
+  prepares_ahead_ = prepares;
+}
+
+bool FakeFileSystem::prepares_ahead() const {
+  const std::lock_guard lock(mutex_);
+  return prepares_ahead_;
+}
+
+int FakeFileSystem::unnamed_made() const {
+  const std::lock_guard lock(mutex_);
+  return unnamed_made_;
+}
+
+HostResult<HostHandle> FakeFileSystem::create_unnamed(const std::string& directory) {
+  const std::lock_guard lock(mutex_);
+  if (!prepares_ahead_) {
+    return {-1, HostError::Other};
+  }
+  const std::uint64_t parent = find(directory);
+  if (parent == 0 || nodes_.at(parent).kind != Kind::Directory) {
+    return {-1, HostError::NoDirectory};
+  }
+  const std::uint64_t inode = next_inode_++;
+  nodes_[inode] = Node{Kind::File, {}, true};
+  const HostHandle handle = next_handle_++;
+  handles_[handle] = Open{inode, directory + "/(unnamed)", HostOpen::Create, 0, 0, true};
+  ++unnamed_made_;
+  return {handle, HostError::None};
+}
+
+HostResult<std::size_t> FakeFileSystem::copy_range(HostHandle from, std::uint64_t from_offset,
+                                                   HostHandle to, std::uint64_t to_offset,
+                                                   std::size_t count) {
+  const std::lock_guard lock(mutex_);
+  if (const std::optional<HostError> full = planted_in_directory(parent_of(handles_.at(to).path))) {
+    return {0, *full};
+  }
+  if (read_failure_planted(handles_.at(from).path)) {
+    return {0, failing_read_error_};
+  }
+  const std::string& source = nodes_.at(handles_.at(from).inode).bytes;
+  const auto at = static_cast<std::size_t>(std::min<std::uint64_t>(from_offset, source.size()));
+  const std::size_t copied = std::min(count, source.size() - at);
+  std::string& target = nodes_.at(handles_.at(to).inode).bytes;
+  const auto to_at = static_cast<std::size_t>(to_offset);
+  if (target.size() < to_at + copied) {
+    target.resize(to_at + copied);
+  }
+  target.replace(to_at, copied, source, at, copied);
+  return {copied, HostError::None};
+}
+
+HostError FakeFileSystem::link_unnamed(HostHandle handle, const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  Open& open = handles_.at(handle);
+  record("link " + path);
+  if (entries_.contains(path)) {
+    return HostError::Exists;
+  }
+  const std::uint64_t parent = find(parent_of(path));
+  if (parent == 0 || nodes_.at(parent).kind != Kind::Directory) {
+    return HostError::NoDirectory;
+  }
+  entries_[path] = open.inode;
+  touch_parent(path);
+  open.path = path;
+  open.unnamed = false;
+  return HostError::None;
+}
+
 std::vector<std::string> FakeFileSystem::log() const {
   const std::lock_guard lock(mutex_);
   return log_;
@@ -314,16 +386,48 @@ HostResult<std::size_t> FakeFileSystem::write(HostHandle handle, std::span<const
   return stored;
 }
 
+std::optional<HostError> FakeFileSystem::planted_in_directory(const std::string& directory) const {
+  for (const auto& [call_path, error] : planted_) {
+    if (call_path.first == Call::Write && parent_of(call_path.second) == directory) {
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
+bool FakeFileSystem::read_failure_planted(const std::string& path) const {
+  return failing_read_ > 0 && path == failing_read_path_;
+}
+
 HostResult<std::size_t> FakeFileSystem::read_at(HostHandle handle, std::span<char> into,
                                                 std::uint64_t offset) {
   const std::lock_guard lock(mutex_);
+  if (read_failure_planted(handles_.at(handle).path) && !handles_.at(handle).unnamed) {
+    const Open& open = handles_.at(handle);
+    if (open.how == HostOpen::Read && prepares_ahead_) {
+      return {0, failing_read_error_};
+    }
+  }
   return read_from(handles_.at(handle), into, static_cast<std::size_t>(offset));
 }
 
 HostResult<std::size_t> FakeFileSystem::write_at(HostHandle handle, std::span<const char> bytes,
                                                  std::uint64_t offset) {
   const std::lock_guard lock(mutex_);
-  return write_to(handles_.at(handle), bytes, static_cast<std::size_t>(offset));
+  Open& open = handles_.at(handle);
+  if (open.unnamed) {
+    if (const std::optional<HostError> full = planted_in_directory(parent_of(open.path))) {
+      return {0, *full};
+    }
+    std::string& content = nodes_.at(open.inode).bytes;
+    const auto at = static_cast<std::size_t>(offset);
+    if (content.size() < at + bytes.size()) {
+      content.resize(at + bytes.size());
+    }
+    content.replace(at, bytes.size(), bytes.data(), bytes.size());
+    return {bytes.size(), HostError::None};
+  }
+  return write_to(open, bytes, static_cast<std::size_t>(offset));
 }
 
 HostResult<std::uint64_t> FakeFileSystem::size(HostHandle handle) {

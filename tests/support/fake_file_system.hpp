@@ -31,6 +31,15 @@ class FakeFileSystem final : public FileSystem {
   // Whether the program may read and write on helper threads over this fake; off unless a test
   // turns it on, so that most tests run on one thread.
   void set_io_alongside(bool alongside);
+  // Whether files may be prepared ahead in unnamed files (off unless a test turns it on). Their
+  // writes and copies are not counted among the writes; a write failure planted on a path
+  // (fail(Call::Write, ...)) is met by every unnamed file in its directory too, as a full
+  // medium is. A read failure planted on the Nth read of a file (fail_read) is met by every
+  // read of it at an offset and every copy from it (the work ahead reads the listing that way):
+  // the medium is bad there, wherever the pass is.
+  void set_prepares_ahead(bool prepares);
+  // Unnamed files made so far.
+  int unnamed_made() const;
 
   // Failures. The Nth write (counted from 1 over all handles) stores `stored` bytes of what it
   // is given and reports `error` (None: a bare short write).
@@ -67,6 +76,11 @@ class FakeFileSystem final : public FileSystem {
   HostError close(HostHandle handle) override;
   HostError remove(const std::string& path) override;
   bool io_alongside() const override;
+  bool prepares_ahead() const override;
+  HostResult<HostHandle> create_unnamed(const std::string& directory) override;
+  HostResult<std::size_t> copy_range(HostHandle from, std::uint64_t from_offset, HostHandle to,
+                                     std::uint64_t to_offset, std::size_t count) override;
+  HostError link_unnamed(HostHandle handle, const std::string& path) override;
 
  private:
   enum class Kind { File, Directory, Link };
@@ -82,6 +96,7 @@ class FakeFileSystem final : public FileSystem {
     HostOpen how = HostOpen::Read;
     std::size_t position = 0;
     int reads = 0;
+    bool unnamed = false;  // made by create_unnamed and not linked yet
   };
 
   static std::string parent_of(const std::string& path);
@@ -96,6 +111,10 @@ class FakeFileSystem final : public FileSystem {
   HostResult<std::size_t> read_from(Open& open, std::span<char> into, std::size_t position);
   HostResult<std::size_t> write_to(Open& open, std::span<const char> bytes, std::size_t position);
   void record(std::string line) { log_.push_back(std::move(line)); }
+  // A write failure planted on a path in `directory`, for the unnamed files made there.
+  std::optional<HostError> planted_in_directory(const std::string& directory) const;
+  // Whether a read failure is planted on `path`.
+  bool read_failure_planted(const std::string& path) const;
 
   mutable std::mutex mutex_;
   std::map<std::string, std::uint64_t> entries_;  // path to inode
@@ -116,6 +135,8 @@ class FakeFileSystem final : public FileSystem {
   int failing_read_ = 0;
   HostError failing_read_error_ = HostError::None;
   bool io_alongside_ = false;
+  bool prepares_ahead_ = false;
+  int unnamed_made_ = 0;
   std::vector<std::string> log_;
 };
 

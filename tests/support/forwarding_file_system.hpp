@@ -51,6 +51,18 @@ class ForwardingFileSystem : public FileSystem {
   HostError close(HostHandle handle) override { return target_.close(handle); }
   HostError remove(const std::string& path) override { return target_.remove(path); }
   bool io_alongside() const override { return target_.io_alongside(); }
+  bool prepares_ahead() const override { return target_.prepares_ahead(); }
+  HostResult<HostHandle> create_unnamed(const std::string& directory) override {
+    return target_.create_unnamed(directory);
+  }
+  HostResult<std::size_t> copy_range(HostHandle from, std::uint64_t from_offset, HostHandle to,
+                                     std::uint64_t to_offset, std::size_t count) override {
+    return target_.copy_range(from, from_offset, to, to_offset, count);
+  }
+  HostError link_unnamed(HostHandle handle, const std::string& path) override {
+    return target_.link_unnamed(handle, path);
+  }
+  std::uint64_t file_size_limit() const override { return target_.file_size_limit(); }
 
   FileSystem& target() { return target_; }
 
