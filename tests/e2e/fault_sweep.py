@@ -39,9 +39,11 @@ import sys
 import tempfile
 
 SYSCALLS = ["openat", "read", "write", "close", "newfstatat", "unlink", "flock", "fcntl",
-            "getdents64", "lseek", "ftruncate"]
+            "getdents64", "lseek", "ftruncate", "pread64", "pwrite64", "copy_file_range",
+            "linkat"]
 ERRNOS = ["EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR", "ENOMEM"]
-RETRIED = {("read", "EINTR"), ("write", "EINTR")}
+RETRIED = {("read", "EINTR"), ("write", "EINTR"), ("pread64", "EINTR"), ("pwrite64", "EINTR"),
+           ("copy_file_range", "EINTR")}
 FAILURE_TEXTS = [
     "Illegal function call", "Out of memory", "Out of string space", "Device fault",
     "Bad file name or number", "File not found", "Bad file mode", "File already open",

@@ -193,13 +193,17 @@ check "TEMP.\$\$\$ of an earlier run: removed by a clean run" test ! -e "$dir/TE
 
 # --- The line on standard error names the scratch file and what is left behind ---------------
 # with_fault SYSCALL ERRNO WHEN PATH: the sample split in a fresh directory, the WHEN-th SYSCALL on
-# PATH (in that directory) failing with ERRNO; the directory is printed.
+# PATH (in that directory) failing with ERRNO; the directory is printed. A failure on an area
+# file is planted on its open and its writes under its name, which a file prepared ahead of
+# the pass never makes (fault_ahead_test.sh plants them there): those runs write every area in
+# the pass.
 with_fault() {
-  local dir
+  local dir ahead=()
   dir=$(new_case_dir)
   cp "$sample" "$dir/LIST.LST"
   status=0
-  (cd "$dir" && strace -f -o /dev/null -P "$dir/$4" -P "$4" -e trace="$1" \
+  [[ $4 == AREA* ]] && ahead=(SNIPLIST_NO_WORK_AHEAD=1)
+  (cd "$dir" && env "${ahead[@]}" strace -f -o /dev/null -P "$dir/$4" -P "$4" -e trace="$1" \
     -e inject="$1":error="$2":when="$3" "$SNIPLIST_BIN" LIST.LST </dev/null >"$E2E_DIR/out" \
     2>"$E2E_DIR/out.stderr") || status=$?
   echo "$dir"
