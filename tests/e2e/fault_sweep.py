@@ -33,7 +33,9 @@ start to fit. The windows move with the size of the environment, so they are fou
 smallest limit at which the program can be loaded, the smallest at which the run succeeds, and
 for each helper thread the smallest at which it can be started (counted under strace). After each run the same holds, and more: a file cut
 short by a failure ends with a whole line, since no medium refused a write. Address-space limits
-do not work under AddressSanitizer, so this kind needs a binary built without it.
+do not work under AddressSanitizer, so this kind needs a binary built without it. Limits of
+open files (prlimit --nofile) from 3 up are tried with them, which the sanitizers' runtime cannot
+take either.
 
 usage: fault_sweep.py BINARY LISTING [--lean TRIALS] [--jobs N] [--terminal|--stream|--both]
                       [--address-space]
@@ -67,6 +69,7 @@ FAILURE_TEXTS = [
 REPORT = re.compile(rb"([A-Za-z/ -]+) in module SNIPLIST at address [0-9A-F]{4}:[0-9A-F]{4}")
 AREA = re.compile(r"AREA([0-9]+)\.TXT")
 MAX_AREAS = 12
+MAX_OPEN_FILES = 24
 LOOK_ALIKES = ["AREA1.TXT.bak", "AREA2.TXTX", "TEMP.$$$.OLD"]
 SCRATCH = "TEMP.$$$"
 LEFT_BEHIND = "TEMP.$$$ is left behind (rm 'TEMP.$$$' once done)"
@@ -115,10 +118,11 @@ class Case:
         return sorted(os.listdir(self.root))
 
 
-def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True):
+def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True, open_files=None):
     """Runs the binary in the case's run directory; returns (status, stdout, stderr, trace).
-    With limit_kib, under that address-space limit; with only_paths False, strace traces every
-    call, not only those on the case's paths."""
+    With limit_kib, under that address-space limit; with open_files, under that limit of open
+    files; with only_paths False, strace traces every call, not only those on the case's
+    paths."""
     trace = os.path.join(case.root, "trace")
     master = slave = None
     terminal_path = None
@@ -131,6 +135,8 @@ def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True):
     command = [binary, "../LIST.LST"]
     if limit_kib is not None:
         command = ["prlimit", "--as=%d" % (limit_kib * 1024), "--"] + command
+    if open_files is not None:
+        command = ["prlimit", "--nofile=%d" % open_files, "--"] + command
     if strace_args is not None:
         paths = []
         for path in case.paths(terminal_path) if only_paths else []:
@@ -660,12 +666,28 @@ def main():
                     shutil.rmtree(case.root)
                     return trial, outcome[0], problems
 
+                # Limits of open files, from one the program cannot start under to well above the
+                # most it keeps open: the line must call them what they are.
+                def files_limited(count):
+                    case = Case(root, args.listing)
+                    outcome = run(args.binary, case, terminal, None, open_files=count)
+                    trial = ("open files", "EMFILE", count)
+                    status, _, err, _ = outcome
+                    if status == 127 and not err.startswith(b"sniplist"):
+                        problems = []  # the dynamic loader could not open the libraries
+                    else:
+                        problems = check(trial, clean, case, *outcome, terminal)
+                    shutil.rmtree(case.root)
+                    return trial, outcome[0], problems
+
                 with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-                    for trial, status, problems in pool.map(limited, limits):
-                        trials_run += 1
-                        kinds.add(trial[0])
-                        if problems:
-                            failures.append((label, trial, status, problems))
+                    outcomes = list(pool.map(limited, limits))
+                    outcomes += list(pool.map(files_limited, range(3, MAX_OPEN_FILES + 1)))
+                for trial, status, problems in outcomes:
+                    trials_run += 1
+                    kinds.add(trial[0])
+                    if problems:
+                        failures.append((label, trial, status, problems))
                 continue
             counts = count_calls(args.binary, args.listing, root, terminal)
             kinds_of_call = [(s, e) for s in SYSCALLS for e in ERRNOS + MORE_ERRNOS.get(s, [])]
@@ -721,7 +743,10 @@ def main():
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for label, (syscall, errno, n), status, problems in failures[:40]:
-        if syscall == "address space":
+        if syscall == "open files":
+            print("FAIL: %s, open files limited to %d: status %s: %s" % (
+                label, n, status, "; ".join(problems)))
+        elif syscall == "address space":
             print("FAIL: %s, address space limited to %s: status %s: %s" % (
                 label, errno, status, "; ".join(problems)))
         elif syscall == "neighbour":
@@ -734,7 +759,7 @@ def main():
             print("FAIL: %s, %s call %d fails with %s: status %s: %s" % (
                 label, syscall, n, errno, status, "; ".join(problems)))
     print("%d trials, %d kinds (%s), %d failures" % (
-        trials_run, len(kinds), "address-space limits" if args.address_space else
+        trials_run, len(kinds), "address-space and open-file limits" if args.address_space else
         "system call and errno, another program in the directory, listings named like the "
         "scratch file", len(failures)))
     return 1 if failures else 0
