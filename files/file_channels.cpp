@@ -177,9 +177,9 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
 
 UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Target& target) {
   // A file another program makes under the name of one of ours during the run is never opened
-  // to be written: it is cleared away as an old file of that name is (the refusals of its
-  // open for appending, then the delete rules over every spelling), and ours is made anew,
-  // with O_EXCL again. One that keeps coming back is refused.
+  // to be written: it is cleared away as an old file of that name is (refused when it is
+  // read-only, a link or a directory, then deleted by the delete rules over every spelling), and
+  // ours is made anew, with O_EXCL again. One that keeps coming back is refused.
   constexpr int kTries = 4;
   for (int tries = 0; tries < kTries; ++tries) {
     lookup_.index().forget(parent_path(target.path));
