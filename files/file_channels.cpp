@@ -136,7 +136,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (keeps && take_kept(channel, name, mode)) {
     return;
   }
-  // Valid until the next full_name, which nothing below asks.
+  // Valid until the lookup's next full_name: only create_anew asks one, after its last use.
   const FullName& full = lookup_.full_name(name, owner, NameUse::Open);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
