@@ -48,9 +48,7 @@ class KeptFile {
     if (!slot) {
       return std::nullopt;
     }
-    std::optional<Parked> taken(std::move(slot));
-    slot.reset();
-    return taken;
+    return std::exchange(slot, std::nullopt);
   }
   // A channel's close: the handle waits for the next open in `mode`.
   void give_back(OpenMode mode, Parked parked) {
