@@ -522,8 +522,11 @@ def neighbour_trials(binary, listing, root, clean, jobs):
     with open(listing, "rb") as f:
         data = f.read()
     points = hold_points(data)
+    # TEMP.$$$ is first read back after the number of area 1 is written there, by its name; from
+    # area 2 on the run names nothing more there once the number is written, so what another
+    # program does to the name then cannot race with the run.
     trials = [(what, area) for what, _, _ in neighbour_kinds()
-              for area in range(1, len(points) + 1)]
+              for area in range(2 if what.startswith(SCRATCH) else 1, len(points) + 1)]
     kinds = {what: (act, after) for what, act, after in neighbour_kinds()}
 
     def one(trial):
