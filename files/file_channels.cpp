@@ -136,7 +136,7 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
   if (keeps && take_kept(channel, name, mode)) {
     return;
   }
-  // Valid until the next full_name, which nothing below asks.
+  // Valid until the lookup's next full_name: only create_anew asks one, after its last use.
   const FullName& full = lookup_.full_name(name, owner, NameUse::Open);
   if (mode == OpenMode::Read && owner == NameOwner::Program) {
     // Nearly always there under its own bytes, which win any lookup: a stat would only say so.
@@ -177,9 +177,9 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
 
 UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Target& target) {
   // A file another program makes under the name of one of ours during the run is never opened
-  // to be written: it is cleared away as an old file of that name is (the refusals of its
-  // open for appending, then the delete rules over every spelling), and ours is made anew,
-  // with O_EXCL again. One that keeps coming back is refused.
+  // to be written: it is cleared away as an old file of that name is (refused when it is
+  // read-only, a link or a directory, then deleted by the delete rules over every spelling), and
+  // ours is made anew, with O_EXCL again. One that keeps coming back is refused.
   constexpr int kTries = 4;
   for (int tries = 0; tries < kTries; ++tries) {
     lookup_.index().forget(parent_path(target.path));

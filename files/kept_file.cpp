@@ -11,47 +11,37 @@ constexpr std::size_t kKnownBytesLimit = 256;
 
 }  // namespace
 
-std::optional<KeptFile::Parked> KeptFile::take(OpenMode mode) {
-  const auto slot =
-      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.mode == mode; });
-  if (slot == slots_.end()) {
-    return std::nullopt;
-  }
-  std::optional<Parked> taken(std::move(slot->parked));
-  slots_.erase(slot);
-  return taken;
-}
-
-void KeptFile::give_back(OpenMode mode, Parked parked) {
-  slots_.push_back(Slot{.mode = mode, .parked = std::move(parked)});
-}
-
 bool KeptFile::holds(std::string_view path) const {
-  return std::any_of(slots_.begin(), slots_.end(),
-                     [&](const Slot& slot) { return slot.parked.path == path; });
+  return std::any_of(parked_.begin(), parked_.end(), [&](const std::optional<Parked>& parked) {
+    return parked && parked->path == path;
+  });
 }
 
 HostError KeptFile::forget() {
   bytes_known_ = false;
   HostError first = HostError::None;
-  for (Slot& slot : slots_) {
-    Parked& kept = slot.parked;
-    if (slot.mode == OpenMode::Write && written_this_run_ && kept.path == written_.path &&
+  const OpenMode order[] = {older_, older_ == OpenMode::Read ? OpenMode::Write : OpenMode::Read};
+  for (const OpenMode mode : order) {
+    std::optional<Parked>& kept = parked_[slot_of(mode)];
+    if (!kept) {
+      continue;
+    }
+    if (mode == OpenMode::Write && written_this_run_ && kept->path == written_.path &&
         !written_.identity) {
       // What the run wrote there: the end removes the name only while it names this file.
       const HostResult<EntryInfo> identity =
-          kept.identity.inode != 0 ? HostResult<EntryInfo>{kept.identity, HostError::None}
-                                   : files_.identify(kept.handle.get());
+          kept->identity.inode != 0 ? HostResult<EntryInfo>{kept->identity, HostError::None}
+                                    : files_.identify(kept->handle.get());
       if (identity.ok() && identity.value.inode != 0) {
         written_.identity = identity.value;
       }
     }
-    const HostError closed = files_.close(slot.parked.handle.release());
+    const HostError closed = files_.close(kept->handle.release());
     if (first == HostError::None) {
       first = closed;
     }
+    kept.reset();
   }
-  slots_.clear();
   return first;
 }
 
@@ -84,10 +74,7 @@ void KeptFile::writer_opened() {
   writing_known_ = true;
 }
 
-void KeptFile::note_written(std::string_view text, bool end_line) {
-  if (!writing_known_) {
-    return;
-  }
+void KeptFile::hold_written(std::string_view text, bool end_line) {
   writing_known_ = writing_.size() + text.size() + 2 <= kKnownBytesLimit;
   if (writing_known_) {
     writing_.append(text);

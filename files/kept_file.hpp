@@ -5,11 +5,13 @@
 // run forget it, closing what is parked.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "files/open_mode.hpp"
 #include "files/unique_handle.hpp"
@@ -41,9 +43,20 @@ class KeptFile {
     std::uint64_t size = 0;  // what the file holds (writing)
   };
   // The handle parked for `mode`, taken out; nothing when there is none.
-  std::optional<Parked> take(OpenMode mode);
+  std::optional<Parked> take(OpenMode mode) {
+    std::optional<Parked>& slot = parked_[slot_of(mode)];
+    if (!slot) {
+      return std::nullopt;
+    }
+    return std::exchange(slot, std::nullopt);
+  }
   // A channel's close: the handle waits for the next open in `mode`.
-  void give_back(OpenMode mode, Parked parked);
+  void give_back(OpenMode mode, Parked parked) {
+    if (!parked_[1 - slot_of(mode)]) {
+      older_ = mode;
+    }
+    parked_[slot_of(mode)].emplace(std::move(parked));
+  }
   // Whether a handle parked here is open on `path`.
   bool holds(std::string_view path) const;
   // Closes the parked handles (before their file is deleted, and at the end) and forgets what
@@ -71,7 +84,11 @@ class KeptFile {
   // by a run that did not get to its clean-up.
   bool left_behind();
   // Bytes written through the channel open on it for writing, while they are few.
-  void note_written(std::string_view text, bool end_line);
+  void note_written(std::string_view text, bool end_line) {
+    if (writing_known_) {
+      hold_written(text, end_line);
+    }
+  }
   // That channel's close: flushed and cut to what was written, the file holds these bytes.
   void finish_writing();
   // What the file holds, as the run itself wrote it from its first byte: known from the close
@@ -80,14 +97,15 @@ class KeptFile {
   const std::string* known_bytes() const { return bytes_known_ ? &bytes_ : nullptr; }
 
  private:
-  struct Slot {
-    OpenMode mode = OpenMode::Read;
-    Parked parked;
-  };
+  // One parked handle for reading, one for writing.
+  static std::size_t slot_of(OpenMode mode) { return mode == OpenMode::Read ? 0 : 1; }
+  void hold_written(std::string_view text, bool end_line);
 
   FileSystem& files_;
   std::string name_;
-  std::vector<Slot> slots_;
+  std::array<std::optional<Parked>, 2> parked_;
+  // The mode whose handle was given back first: the handles are closed in that order.
+  OpenMode older_ = OpenMode::Read;
   bool written_this_run_ = false;
   // The file the run wrote under the name: where, its device and inode (known once its handle
   // is closed), and whether the run has removed it.

@@ -202,6 +202,9 @@ rm -f "$dir"/AREA*.TXT
 run_stream "$dir" "$E2E_DIR/out" long.lst
 expect_stream "a line of 32768 bytes" "$E2E_DIR/out" banner header accepted area "Title" \
   report "Illegal function call"
+check "a line of 32768 bytes: the line on standard error names the longest line" \
+  grep -q "^sniplist: LONG.LST: Illegal function call: a line of the listing is longer than 32,767 bytes" \
+  "$E2E_DIR/out.stderr"
 printf '%s\r\n' "$heading" "Title" "$rule" "$longest" >"$E2E_DIR/expected"
 check "a line of 32768 bytes: AREA1.TXT" cmp "$dir/AREA1.TXT" "$E2E_DIR/expected"
 

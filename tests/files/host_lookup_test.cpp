@@ -91,6 +91,38 @@ TEST_F(LookupTest, MissingOrNonDirectoryOnThePathIsPathNotFound) {
   EXPECT_EQ(failure_finding("\\nodir\\sub\\x.txt"), "Path not found");
 }
 
+// Asked only whether anything is there, a name that names nothing is an answer: the refusal
+// the open would meet, given back, not thrown. finds_no_entry, which the probe takes as "no
+// such file", raises it instead.
+TEST_F(LookupTest, NameThatNamesNothingIsAnAnswerOrTheFailureOfTheOpen) {
+  files_.add_file("/work/good.lst");
+  files_.add_link("/work/gone.lst", "/work/nothing");
+  files_.add_directory("/work/sub");
+  const struct {
+    const char* name;
+    bool exists;
+    const char* refusal;   // what entry_of gives back, "" for none
+    const char* no_entry;  // finds_no_entry's answer, "true"/"false", or its failure
+  } cases[] = {
+      {"GOOD.LST", true, "", "false"},
+      {"GONE.LST", true, "", "false"},
+      {"SUB", true, "", "false"},
+      {"MISSING.LST", false, "", "true"},
+      {"A.B.C", false, "Bad file name", "Bad file name"},
+      {"NODIR\\X.LST", false, "Path not found", "Path not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EntryAnswer answer = lookup_.entry_of(c.name, NameOwner::User);
+    EXPECT_EQ(answer.refusal ? std::string(failure_text(answer.refusal->number())) : "", c.refusal);
+    EXPECT_EQ(lookup_.exists(c.name, NameOwner::User), c.exists);
+    std::string no_entry;
+    const std::string failure = failure_of(
+        [&] { no_entry = lookup_.finds_no_entry(c.name, NameOwner::User) ? "true" : "false"; });
+    EXPECT_EQ(failure.empty() ? no_entry : failure, c.no_entry);
+  }
+}
+
 TEST_F(LookupTest, WildcardMatchesInByteOrderOfEntries) {
   files_.add_file("/work/AREA1.TXT");
   files_.add_file("/work/area2.txt");
