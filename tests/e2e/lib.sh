@@ -28,7 +28,16 @@ cleanup_e2e() {
 }
 trap cleanup_e2e EXIT
 
-command -v python3 >/dev/null || { echo "python3 is not installed: skipping" >&2; exit 77; }
+# skip REASON: ends the script as skipped (77 to ctest) with one "SKIPPED: REASON" line, which
+# scripts/test.sh lists under ctest's summary. partial REASON: one "PARTIAL: REASON" line for a
+# part of the script left out while the rest runs, listed there too.
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+partial() { echo "PARTIAL: $*"; }
+
+command -v python3 >/dev/null || skip "python3 is not installed"
 # The interpreter itself rather than a version manager's shim, started without site packages:
 # the checks use the standard library only, and a quick start keeps the many checks fast.
 E2E_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
@@ -211,8 +220,7 @@ nobody_binary() {
 
 require_tmux() {
   if ! command -v tmux >/dev/null; then
-    echo "tmux is not installed: skipping the terminal checks" >&2
-    exit 77
+    skip "tmux is not installed: the terminal checks need it"
   fi
 }
 
