@@ -158,7 +158,7 @@ Permission denied (a read-only file of that name is in the way, or the current d
 writable)"
   check "directory not writable: nothing made" test "$(ls -A "$dir")" = LIST.LST
 else
-  partial "the directory that the user may not write to left out: $(cat "$E2E_DIR/why")"
+  partial "the directory that the user may not write to is left out: $(cat "$E2E_DIR/why")"
 fi
 
 finish
