@@ -98,4 +98,14 @@ if command -v clang++ >/dev/null; then
 else
   echo "scripts/test.sh: clang++ is missing: the locking check is left out" >&2
 fi
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+status=0
+ctest --test-dir build/test --output-on-failure -j "$jobs" || status=$?
+# ctest's summary shows a skipped test as "Skipped" alone, and a test that left a part out as
+# passed: the reasons are the tests' own "SKIPPED:" and "PARTIAL:" lines, listed here.
+notes=$(awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+  /^(SKIPPED|PARTIAL): / { print "  " name ": " $0 }' build/test/Testing/Temporary/LastTest.log)
+if [ -n "$notes" ]; then
+  echo "Skipped tests and parts left out:"
+  printf '%s\n' "$notes"
+fi
+exit "$status"

@@ -7,7 +7,7 @@ set -euo pipefail
 
 source_dir=${SNIPLIST_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg gzip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
 work=$(mktemp -d)
@@ -110,11 +110,14 @@ if command -v readelf >/dev/null; then
 fi
 
 # lintian, when installed (CI installs it): no error and no warning, and none of the
-# informational tags of a build that is not hardened.
+# informational tags of a build that is not hardened. Its scratch files go to a directory of
+# the test's own, which goes with the rest: lintian leaves some of them behind.
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 ||
-    { cat "$work/lintian" >&2; fail "lintian finds errors or warnings"; }
-  lintian -I --tag-display-limit 0 "$deb" >"$work/lintian-info" 2>&1 || true
+  mkdir "$work/lintian-tmp"
+  TMPDIR=$work/lintian-tmp lintian --fail-on error,warning --tag-display-limit 0 "$deb" \
+    >"$work/lintian" 2>&1 || { cat "$work/lintian" >&2; fail "lintian finds errors or warnings"; }
+  TMPDIR=$work/lintian-tmp lintian -I --tag-display-limit 0 "$deb" >"$work/lintian-info" 2>&1 ||
+    true
   if grep -E 'hardening-no-(bindnow|fortify-functions|relro|pie)' "$work/lintian-info"; then
     fail "lintian finds the package not hardened"
   fi
