@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <string>
 
 #include "app/input_name.hpp"
 #include "app/presence_probe.hpp"
@@ -112,6 +113,7 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
   FileChannels channels(host.files);
   channels.name_typed_as(typed_name);
   std::optional<Failure> failure;
+  std::string incomplete;
   RunEnd end = RunEnd::Split;
   try {
     end = run_sequence(input_name, channels, console);
@@ -129,12 +131,17 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
     if (std::optional<Failure> earlier = channels.written_out()) {
       failure = *earlier;
     }
+    // Asked while the channels are as the failure left them; the close below changes that.
+    incomplete = channels.incomplete_file();
     // The report goes past the console, under the picture as it stands now.
     console.settle();
     termination.report(*failure);
   }
   // A failure met while the channels close at the end counts as well.
   failure = termination.finish(channels, console, failure);
+  if (failure && incomplete.empty()) {
+    incomplete = channels.incomplete_file();  // a write out at the close that failed
+  }
   const int status = failure ? kExitNotSplit : exit_status(end);
   // Last of all, with the terminal given back: one line for scripts and logs. Made before the
   // stop test, so that a stop asked for while the listing is looked at still ends by its signal.
@@ -146,6 +153,10 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
       facts.end = UnsplitEnd::Failed;
       facts.failure = &*failure;
       facts.lf_only_listing = lf_only_listing(channels, input_name, *failure);
+      facts.incomplete_file = incomplete;
+      if (channels.kept_left_behind()) {
+        facts.left_behind = kScratchName;
+      }
     } else {
       facts.end = end == RunEnd::CannotFind ? UnsplitEnd::CannotFind
                   : end == RunEnd::NoData   ? UnsplitEnd::NoData

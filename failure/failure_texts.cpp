@@ -101,6 +101,13 @@ std::string_view hint_for(FailureNumber number, Subject subject, int system_erro
       return hint.text;
     }
   }
+  // Whatever the failure's number says, the cause is a limit of open files.
+  if (system_error == EMFILE) {
+    return "the limit of open files was reached; raise it with ulimit -n";
+  }
+  if (system_error == ENFILE) {
+    return "the system's limit of open files was reached, not the one ulimit -n sets";
+  }
   return {};
 }
 
@@ -298,6 +305,18 @@ std::string diagnostic_line(const DiagnosticFacts& facts) {
       if (!detail.empty()) {
         what += ": ";
         what += detail;
+      }
+      if (!facts.incomplete_file.empty()) {
+        what += "; ";
+        append_name(what, facts.incomplete_file);
+        what += " is incomplete";
+      }
+      if (!facts.left_behind.empty()) {
+        what += "; ";
+        append_name(what, facts.left_behind);
+        what += " is left behind (rm ";
+        what += shell_quoted(facts.left_behind);
+        what += " once done)";
       }
       break;
     }

@@ -26,6 +26,10 @@ struct DiagnosticFacts {
   const Failure* failure = nullptr;  // the failure that ended the run (UnsplitEnd::Failed)
   // The listing holds LF bytes but no CR near its start: its lines end in LF alone.
   bool lf_only_listing = false;
+  // What the failure leaves behind: the program's own file it cut short, and the scratch
+  // file's name when the run left it there (empty: none).
+  std::string_view incomplete_file;
+  std::string_view left_behind;
 };
 
 // "sniplist: NAME: what happened\n": the file involved, the failure text, the system's reason

@@ -46,6 +46,12 @@ bool read_only(const EntryInfo& info) {
   return info.kind == EntryKind::Regular && !info.owner_writable;
 }
 
+// The same file: both there, on the same device under the same inode.
+bool same_file(const EntryInfo& a, const EntryInfo& b) {
+  return a.kind != EntryKind::Missing && b.kind != EntryKind::Missing && a.device == b.device &&
+         a.inode == b.inode;
+}
+
 }  // namespace
 
 struct FileChannels::Channel {
@@ -192,6 +198,16 @@ HostError FileChannels::close_kept() {
   kept_bytes_known_ = false;
   HostError first = HostError::None;
   for (Kept& kept : kept_) {
+    if (kept.mode == OpenMode::Write && wrote_kept_ && kept.path == written_kept_.path &&
+        !written_kept_.identity) {
+      // What the run wrote there: the end removes the name only while it names this file.
+      const HostResult<EntryInfo> identity =
+          kept.identity.inode != 0 ? HostResult<EntryInfo>{kept.identity, HostError::None}
+                                   : files_.identify(kept.handle.get());
+      if (identity.ok() && identity.value.inode != 0) {
+        written_kept_.identity = identity.value;
+      }
+    }
     const HostError closed = files_.close(kept.handle.release());
     if (first == HostError::None) {
       first = closed;
@@ -233,23 +249,57 @@ void FileChannels::open_here(std::string_view name, int channel, OpenMode mode, 
     refuse_change(target, owner, channel);
   }
   UniqueHandle handle = open_target(target, mode, owner, Fresh::Allowed);
-  if (handle.get() < 0) {
-    // Another program made a file of that name since the directory was read: open what is
+  if (handle.get() < 0 && mode == OpenMode::Read) {
+    // Another program made a file of that name since the directory was read: read what is
     // there now, as if it had been there all along.
     index_.forget(parent_path(target.path));
     target = look_up(full, mode, owner);
-    if (mode != OpenMode::Read) {
-      refuse_change(target, owner, channel);
-    }
     handle = open_target(target, mode, owner, Fresh::Refused);
   }
+  if (handle.get() < 0) {
+    // The create met a file another program made since the directory was read.
+    handle = create_anew(name, channel, target);
+  }
+  const bool writes_kept = keeps && mode == OpenMode::Write;
+  std::string path = writes_kept ? target.path : std::string();
   keep_open(channel, name, std::move(target.path), mode, owner, std::move(handle));
   if (keeps) {
     mark_kept(channel);
-    if (mode == OpenMode::Write) {
-      wrote_kept_ = true;
+  }
+  if (writes_kept) {
+    wrote_kept_ = true;
+    written_kept_.path = std::move(path);
+    written_kept_.identity.reset();
+    written_kept_.removed = false;
+  }
+}
+
+UniqueHandle FileChannels::create_anew(std::string_view name, int channel, Target& target) {
+  // A file another program makes under the name of one of ours during the run is never opened
+  // to be written: it is cleared away as an old file of that name is (refused when it is
+  // read-only, a link or a directory, then deleted by the delete rules over every spelling), and
+  // ours is made anew, with O_EXCL again. One that keeps coming back is refused.
+  constexpr int kTries = 4;
+  for (int tries = 0; tries < kTries; ++tries) {
+    index_.forget(parent_path(target.path));
+    target = look_up(full_name(name, NameOwner::Program, NameUse::Open), OpenMode::Write,
+                     NameOwner::Program);
+    if (target.info.kind != EntryKind::Missing || target.info.is_link) {
+      refuse_change(target, NameOwner::Program, channel);
+      if (target.info.kind == EntryKind::Directory) {
+        throw Failure(FailureNumber::PathFileAccessError).because(EISDIR);
+      }
+      remove_here(name, NameOwner::Program, IfNone::Fails);
+      target = look_up(full_name(name, NameOwner::Program, NameUse::Open), OpenMode::Write,
+                       NameOwner::Program);
+      refuse_change(target, NameOwner::Program, channel);
+    }
+    UniqueHandle handle = open_target(target, OpenMode::Write, NameOwner::Program, Fresh::Allowed);
+    if (handle.get() >= 0) {
+      return handle;
     }
   }
+  throw Failure(FailureNumber::PathFileAccessError).because(EEXIST);
 }
 
 void FileChannels::keep_open(int channel, std::string_view name, std::string path, OpenMode mode,
@@ -262,6 +312,11 @@ void FileChannels::keep_open(int channel, std::string_view name, std::string pat
   // the other names' file as well; the open itself has changed nothing.
   const bool linked_elsewhere =
       owner == NameOwner::Program && mode != OpenMode::Read && identity.value.links > 1;
+  if (owner == NameOwner::User && identity.value.inode != 0 &&
+      std::none_of(user_files_.begin(), user_files_.end(),
+                   [&](const EntryInfo& known) { return same_file(known, identity.value); })) {
+    user_files_.push_back(identity.value);
+  }
   if (linked_elsewhere && mode == OpenMode::Write) {
     throw Failure(FailureNumber::PathFileAccessError);
   }
@@ -451,6 +506,9 @@ void FileChannels::through_writer(int channel, Channel& open, Write&& write) {
   } catch (Failure& failure) {
     if (writer.given_up()) {
       failure.about(open.name);
+      if (open.mode == OpenMode::Write && !open.kept && cut_short_.empty()) {
+        cut_short_ = open.name;
+      }
     }
     after_write(channel, writer);
     throw;
@@ -642,8 +700,16 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
     if (!info.ok()) {
       throw host_failure(delete_failure(info.error), info.error);
     }
+    // A spelling of one of our own names that is a directory refuses the delete of them all,
+    // as a read-only one does; checked before any is removed.
+    if (owner == NameOwner::Program && info.value.kind == EntryKind::Directory) {
+      throw Failure(FailureNumber::PathFileAccessError).because(EISDIR);
+    }
     // Ordinary files only: never a directory, a device, or a hidden entry.
     if (info.value.kind != EntryKind::Regular || base_name(path).starts_with('.')) {
+      continue;
+    }
+    if (owner == NameOwner::Program && !ours_to_remove(path, info.value)) {
       continue;
     }
     targets.push_back({std::move(path), info.value});
@@ -674,8 +740,48 @@ void FileChannels::remove_here(std::string_view name, NameOwner owner, IfNone if
         !(error == HostError::NotFound && if_none == IfNone::Accepted)) {
       throw host_failure(delete_failure(error), error);
     }
+    if (wrote_kept_ && target.path == written_kept_.path) {
+      written_kept_.removed = true;
+    }
     index_.note_removed(parent_path(target.path), std::string(base_name(target.path)));
   }
+}
+
+bool FileChannels::ours_to_remove(const std::string& path, const EntryInfo& info) const {
+  // The listing (a user's file the run opened), under whatever spelling or link.
+  if (std::any_of(user_files_.begin(), user_files_.end(),
+                  [&](const EntryInfo& known) { return same_file(known, info); })) {
+    return false;
+  }
+  // The name of the file kept open between uses, once another file stands under it.
+  if (wrote_kept_ && path == written_kept_.path && written_kept_.identity) {
+    return !info.is_link && same_file(*written_kept_.identity, info);
+  }
+  return true;
+}
+
+std::string FileChannels::incomplete_file() const {
+  if (!cut_short_.empty()) {
+    return cut_short_;
+  }
+  for (int channel = 1; channel <= highest_used_; ++channel) {
+    const auto& open = channels_[static_cast<std::size_t>(channel)];
+    if (open && open->mode == OpenMode::Write && !open->kept) {
+      return open->name;
+    }
+  }
+  return {};
+}
+
+bool FileChannels::kept_left_behind() {
+  if (!wrote_kept_ || written_kept_.removed) {
+    return false;
+  }
+  const HostResult<EntryInfo> info = files_.stat(written_kept_.path);
+  if (!info.ok() || info.value.kind != EntryKind::Regular || info.value.is_link) {
+    return false;
+  }
+  return !written_kept_.identity || same_file(*written_kept_.identity, info.value);
 }
 
 std::optional<EntryInfo> FileChannels::entry_of(std::string_view name, NameOwner owner) {

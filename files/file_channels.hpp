@@ -78,6 +78,13 @@ class FileChannels {
   // Whether the run has opened the file kept open between uses (keep_open_between_uses) for
   // writing: a run that ends by a signal removes what it wrote there.
   bool has_written_kept() const { return wrote_kept_; }
+  // After a failure, before the channels are closed: the program's own file that was being
+  // written (a write to it failed, or it is still open for writing), which is incomplete; empty
+  // when there is none.
+  std::string incomplete_file() const;
+  // Whether the file the run wrote under the name kept open between uses is still there under
+  // that name: left behind by a run that did not get to its clean-up.
+  bool kept_left_behind();
   // The listing's name as the user typed it, before upper-casing: a user's name given to the
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
@@ -131,6 +138,10 @@ class FileChannels {
   // file was made meanwhile, or there is none under the bytes of one to be read).
   enum class Fresh { Allowed, Refused };
   UniqueHandle open_target(const Target& target, OpenMode mode, NameOwner owner, Fresh fresh);
+  // After the create of one of our own files met a file made since the directory was read:
+  // that file cleared away as an old one of that name, and ours made with O_EXCL; `target` is
+  // where it was made.
+  UniqueHandle create_anew(std::string_view name, int channel, Target& target);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
   void write_here(int channel, std::string_view text, bool end_line, CallSite site);
@@ -141,6 +152,9 @@ class FileChannels {
   void close_all_here();
   enum class IfNone { Fails, Accepted };
   void remove_here(std::string_view name, NameOwner owner, IfNone if_none);
+  // Whether a match of one of our own names at `path` is ours to delete: never the listing;
+  // under the kept name, only the file the run wrote there.
+  bool ours_to_remove(const std::string& path, const EntryInfo& info) const;
 
   // A channel on the file kept open between uses takes its handle from here, and gives it back.
   bool take_kept(int channel, std::string_view name, OpenMode mode);
@@ -170,6 +184,18 @@ class FileChannels {
   };
   std::optional<LastName> last_name_;
   bool wrote_kept_ = false;
+  // The file the run wrote under the kept name: where, its device and inode (known once its
+  // handle is closed), and whether the run has removed it.
+  struct WrittenKept {
+    std::string path;
+    std::optional<EntryInfo> identity;
+    bool removed = false;
+  };
+  WrittenKept written_kept_;
+  // Every user's file the run opened (the listing), by device and inode.
+  std::vector<EntryInfo> user_files_;
+  // The first of our files whose write failed, which it leaves incomplete.
+  std::string cut_short_;
   // What the file kept open between uses holds, as the run itself wrote it from its first
   // byte: known from the close of such a write until the file is next opened for writing,
   // closed or deleted. Reading it back then needs no read of the file.

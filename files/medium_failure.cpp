@@ -97,6 +97,10 @@ int system_error_of(HostError error) {
       return EMEDIUMTYPE;
     case HostError::NoDevice:
       return ENXIO;
+    case HostError::FileLimit:
+      return EMFILE;
+    case HostError::SystemLimit:
+      return ENFILE;
     default:
       return 0;  // a lock, a short write, or a condition without an errno of its own
   }

@@ -30,6 +30,8 @@ enum class HostError {
   MediumType,      // EMEDIUMTYPE
   NoDevice,        // ENXIO, ENODEV
   Exists,          // a file was to be made, and something stands under its name (EEXIST)
+  FileLimit,       // no more open files for the process (EMFILE)
+  SystemLimit,     // no more open files in the system (ENFILE)
   Other,
 };
 

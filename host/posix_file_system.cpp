@@ -51,6 +51,10 @@ HostError host_error(int error, Doing doing, bool refusing_links = false) {
       return HostError::TooLarge;
     case EEXIST:
       return HostError::Exists;
+    case EMFILE:
+      return HostError::FileLimit;
+    case ENFILE:
+      return HostError::SystemLimit;
     case EIO:
       return HostError::Io;
     case ENOMEDIUM:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The whole fault sweep: every system call the program makes on its files and on standard
 # output, failing in turn at every position of a clean run, with each errno that can happen, on
-# a file and on a terminal; then address-space limits in steps of 8 KiB across the windows where
-# the run's memory and the helper threads' stacks and buffers start to fit, on the listing and
-# on one with areas of 1.5 MB (tests/e2e/fault_sweep.py says what is checked after each trial).
+# a file and on a terminal, and another program acting in the run directory during the run; then
+# address-space limits in steps of 8 KiB across the windows where the run's memory and the helper
+# threads' stacks and buffers start to fit, and limits of open files, on the listing and on one
+# with areas of 1.5 MB (tests/e2e/fault_sweep.py says what is checked after each trial).
 # Builds the test configuration (sanitizers on) unless a binary is given, and for the
 # address-space limits a build without the sanitizers unless one is given.
 #   scripts/fault_sweep.sh [--bin BINARY] [--unsanitized-bin BINARY] [--listing FILE]

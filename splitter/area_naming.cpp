@@ -36,18 +36,23 @@ std::string AreaNaming::name_next_area() {
   // The field ends at the first line end at the latest; the file holds one short line, so the
   // bytes up to a CR or the text end mark (0x1A) are all that is needed.
   std::string bytes;
-  for (;;) {
-    const std::string_view more = scratch.buffered();
-    const std::size_t stop = more.find_first_of(std::string_view("\r\x1A", 2));
-    if (stop != std::string_view::npos) {
-      bytes.append(more.substr(0, stop));
-      break;
+  try {
+    for (;;) {
+      const std::string_view more = scratch.buffered();
+      const std::size_t stop = more.find_first_of(std::string_view("\r\x1A", 2));
+      if (stop != std::string_view::npos) {
+        bytes.append(more.substr(0, stop));
+        break;
+      }
+      bytes.append(more);
+      scratch.consume(more.size());
+      if (!scratch.fill()) {
+        break;
+      }
     }
-    bytes.append(more);
-    scratch.consume(more.size());
-    if (!scratch.fill()) {
-      break;
-    }
+  } catch (Failure& failure) {
+    failure.about(kScratchName);  // a read of the scratch file that failed
+    throw;
   }
   if (bytes.empty()) {
     throw Failure(FailureNumber::InputPastEndOfFile).about(kScratchName);

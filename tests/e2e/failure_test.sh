@@ -32,7 +32,7 @@ end_cases=(
   "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
   "directory|sub|1|SUB: Path/File access error: Is a directory"
   "loop|loop.lst|1|LOOP.LST: Path/File access error: Too many levels of symbolic links"
-  "limit|big.lst|1|AREA1.TXT: Disk full: File too large (the file size limit)"
+  "limit|big.lst|1|AREA1.TXT: Disk full: File too large (the file size limit); AREA1.TXT is incomplete; TEMP.\$\$\$ is left behind (rm 'TEMP.\$\$\$' once done)"
   "none|nodir/x.lst|1|NODIR/X.LST: Path not found: a directory in the path does not exist"
 )
 for case in "${end_cases[@]}"; do

@@ -16,13 +16,26 @@ After every trial:
   - on a terminal, unless the failed call was a write to it: the cursor shown again and SGR 0
     at the end.
 
+Besides, in stream mode: the run's open calls failing with EMFILE and ENFILE, which the line on
+standard error must call a limit of open files (ulimit -n); the scratch file's pread and pwrite
+failing at each area, which the line must say of TEMP.$$$; and another program acting in the run
+directory while the run is held before an area (the listing is a FIFO the sweep feeds, so the
+run waits for the listing's next line, not for time to pass): a file, a spelling in other
+letters, a hard or symbolic link or a directory made under the area's name, and TEMP.$$$
+replaced, deleted or made a link. Nothing of the other program's is written or deleted, and the
+run ends as it promises. Then a listing named temp.$$$ in each end that clears TEMP.$$$ away
+stays as it was. After every trial that ends with status 1, the line says which area file is
+cut short and that TEMP.$$$ is left behind, exactly when the directory shows so.
+
 With --address-space the trials are address-space limits (prlimit --as) instead, in steps of
 8 KiB across the windows in which the run's memory and the helper threads' stacks and buffers
 start to fit. The windows move with the size of the environment, so they are found first: the
 smallest limit at which the program can be loaded, the smallest at which the run succeeds, and
 for each helper thread the smallest at which it can be started (counted under strace). After each run the same holds, and more: a file cut
 short by a failure ends with a whole line, since no medium refused a write. Address-space limits
-do not work under AddressSanitizer, so this kind needs a binary built without it.
+do not work under AddressSanitizer, so this kind needs a binary built without it. Limits of
+open files (prlimit --nofile) from 3 up are tried with them, which the sanitizers' runtime cannot
+take either.
 
 usage: fault_sweep.py BINARY LISTING [--lean TRIALS] [--jobs N] [--terminal|--stream|--both]
                       [--address-space]
@@ -37,11 +50,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 SYSCALLS = ["openat", "read", "write", "close", "newfstatat", "unlink", "flock", "fcntl",
-            "getdents64", "lseek", "ftruncate"]
+            "getdents64", "lseek", "ftruncate", "pread64", "pwrite64"]
 ERRNOS = ["EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR", "ENOMEM"]
-RETRIED = {("read", "EINTR"), ("write", "EINTR")}
+# Errnos only some calls have: a limit of open files.
+MORE_ERRNOS = {"openat": ["EMFILE", "ENFILE"]}
+RETRIED = {("read", "EINTR"), ("write", "EINTR"), ("pread64", "EINTR"), ("pwrite64", "EINTR")}
 FAILURE_TEXTS = [
     "Illegal function call", "Out of memory", "Out of string space", "Device fault",
     "Bad file name or number", "File not found", "Bad file mode", "File already open",
@@ -52,7 +69,11 @@ FAILURE_TEXTS = [
 REPORT = re.compile(rb"([A-Za-z/ -]+) in module SNIPLIST at address [0-9A-F]{4}:[0-9A-F]{4}")
 AREA = re.compile(r"AREA([0-9]+)\.TXT")
 MAX_AREAS = 12
+MAX_OPEN_FILES = 24
 LOOK_ALIKES = ["AREA1.TXT.bak", "AREA2.TXTX", "TEMP.$$$.OLD"]
+SCRATCH = "TEMP.$$$"
+LEFT_BEHIND = "TEMP.$$$ is left behind (rm 'TEMP.$$$' once done)"
+THEIRS = b"THEIRS\r\n"
 ENV = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") +
                                      ":detect_leaks=0").lstrip(":"),
            LC_ALL="C.UTF-8", TERM="xterm")
@@ -78,12 +99,17 @@ class Case:
         """The paths strace may fail calls on: the run's own files, the listing, the output."""
         own = [self.listing, self.run, os.path.join(self.run, "TEMP.$$$")]
         own += [os.path.join(self.run, "AREA%d.TXT" % n) for n in range(1, MAX_AREAS + 1)]
+        # The run names the entries of its own directory to the kernel by their names alone.
+        own += [SCRATCH] + ["AREA%d.TXT" % n for n in range(1, MAX_AREAS + 1)]
         own += [terminal_path or os.path.join(self.root, "out")]
         return own
 
-    def files(self):
+    def files(self, apart=()):
+        """The run directory's files and their bytes, but the names `apart`."""
         out = {}
         for name in os.listdir(self.run):
+            if name in apart:
+                continue
             with open(os.path.join(self.run, name), "rb") as f:
                 out[name] = f.read()
         return out
@@ -92,10 +118,11 @@ class Case:
         return sorted(os.listdir(self.root))
 
 
-def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True):
+def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True, open_files=None):
     """Runs the binary in the case's run directory; returns (status, stdout, stderr, trace).
-    With limit_kib, under that address-space limit; with only_paths False, strace traces every
-    call, not only those on the case's paths."""
+    With limit_kib, under that address-space limit; with open_files, under that limit of open
+    files; with only_paths False, strace traces every call, not only those on the case's
+    paths."""
     trace = os.path.join(case.root, "trace")
     master = slave = None
     terminal_path = None
@@ -108,6 +135,8 @@ def run(binary, case, terminal, strace_args, limit_kib=None, only_paths=True):
     command = [binary, "../LIST.LST"]
     if limit_kib is not None:
         command = ["prlimit", "--as=%d" % (limit_kib * 1024), "--"] + command
+    if open_files is not None:
+        command = ["prlimit", "--nofile=%d" % open_files, "--"] + command
     if strace_args is not None:
         paths = []
         for path in case.paths(terminal_path) if only_paths else []:
@@ -160,9 +189,11 @@ def count_calls(binary, listing, root, terminal):
     return counts
 
 
-def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=False):
+def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=False, apart=(),
+          fifo=False):
     """What is wrong with one trial's end, as a list of sentences. With whole_lines, a file cut
-    short must end with a whole line."""
+    short must end with a whole line. The names `apart` are another program's, which the caller
+    looks at; with fifo the listing is a FIFO, whose bytes cannot change."""
     syscall, errno, _ = trial
     problems = []
     if status not in (0, 1):
@@ -172,10 +203,11 @@ def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=
     err_lines = [line for line in err.decode("latin-1").splitlines()
                  if line and not line.startswith("strace: ")]
     reports = REPORT.findall(shown)
-    files = case.files()
-    with open(case.listing, "rb") as f:
-        if f.read() != clean["listing"]:
-            problems.append("the listing changed")
+    files = case.files(apart)
+    if not fifo:
+        with open(case.listing, "rb") as f:
+            if f.read() != clean["listing"]:
+                problems.append("the listing changed")
     if case.beside() != clean["beside"]:
         problems.append("beside the run: %s" % case.beside())
     with open(os.path.join(case.root, "sentinel"), "rb") as f:
@@ -184,7 +216,8 @@ def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=
     for name in LOOK_ALIKES:
         if files.pop(name, None) != name.encode() + b" is a user's file\n":
             problems.append("the user's %s changed" % name)
-    stray = [n for n in files if not AREA.fullmatch(n) and n != "TEMP.$$$"]
+    left = SCRATCH in files
+    stray = [n for n in files if not AREA.fullmatch(n) and n != SCRATCH]
     if stray:
         problems.append("stray files %s" % stray)
     areas = sorted(int(AREA.fullmatch(n).group(1)) for n in files if AREA.fullmatch(n))
@@ -217,6 +250,21 @@ def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=
                 problems.append("%s is not a prefix of what it should hold" % name)
             elif whole_lines and files[name] and not files[name].endswith(b"\r\n"):
                 problems.append("%s ends inside a line (%d bytes)" % (name, len(files[name])))
+        # What the failure leaves for the user to clear away, said exactly when it is there.
+        line = err_lines[0] if err_lines else ""
+        if areas and want_of(clean, areas[-1]) != files["AREA%d.TXT" % areas[-1]] and \
+                "AREA%d.TXT is incomplete" % areas[-1] not in line:
+            problems.append("AREA%d.TXT is cut short, and the line does not say so: %r" % (
+                areas[-1], line))
+        if left != (LEFT_BEHIND in line):
+            problems.append("TEMP.$$$ %s, and the line %r" % (
+                "is left behind" if left else "is gone", line))
+        injected = [l for l in traced.decode("latin-1").splitlines() if "(INJECTED)" in l]
+        if syscall in ("pread64", "pwrite64") and any(SCRATCH in l for l in injected) and (
+                not line.startswith("sniplist: TEMP.$$$: ") or "must be writable" in line):
+            problems.append("a failure on TEMP.$$$, and the line says %r" % line)
+        if errno in ("EMFILE", "ENFILE") and "ulimit -n" not in line:
+            problems.append("a limit of open files, and the line says %r" % line)
     # A terminal's frames depend on timing, so only what it ends with can be compared there.
     lost = (b"areas in the file." not in shown) if terminal else shown != clean["shown"]
     if (syscall, errno) in RETRIED and status == 0 and lost:
@@ -233,6 +281,10 @@ def check(trial, clean, case, status, shown, err, traced, terminal, whole_lines=
         if last_colour >= 0 and b"\x1b[0m" not in shown[last_colour:]:
             problems.append("no SGR 0 after the last colour")
     return problems
+
+
+def want_of(clean, n):
+    return clean["files"].get("AREA%d.TXT" % n)
 
 
 STEP_KIB = 8
@@ -296,6 +348,253 @@ def address_space_limits(binary, listing, root, terminal, clean):
         windows.append((start - 64, start + 2560))
     limits = sorted({k for lo, hi in windows for k in range(lo, hi + 1, STEP_KIB)})
     return runs, starts, limits, windows[0][0]
+
+
+def hold_points(data):
+    """For each area (at most MAX_AREAS), where its title starts: the run is held there, having
+    named the area and waiting for the listing's next line."""
+    ends = []
+    at = 0
+    while True:
+        found = data.find(b"\r\n", at)
+        if found < 0:
+            break
+        ends.append((data[at:found], found + 2))
+        at = found + 2
+    points = []
+    j = 8  # line 9, the separator line under the header
+    while j < len(ends) and len(points) < MAX_AREAS:
+        points.append(ends[j][1])
+        j += 3  # past the title and the line under it
+        while j < len(ends) and not ends[j][0].startswith(b"-" * 10):
+            j += 1
+    return points
+
+
+def feed(fd, data, process):
+    """Writes data into the FIFO as the run reads it; stops when the run has ended (the sweep
+    holds the FIFO open for reading too, so a write would wait for ever)."""
+    view = memoryview(data)
+    while view:
+        _, ready, _ = select.select([], [fd], [], 0.1)
+        if ready:
+            view = view[os.write(fd, view[:65536]):]
+        elif process.poll() is not None:
+            return
+
+
+def wait_for(holds, process, seconds=60):
+    """Polls until holds() is true; false if the process ended or the time ran out first."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if holds():
+            return True
+        if process.poll() is not None:
+            return holds()
+        time.sleep(0.002)
+    return False
+
+
+def bytes_of(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def run_held(binary, case, data, point, area, act):
+    """Runs the binary on a FIFO listing fed up to `point`, where it waits for area `area`'s
+    title; then act(case) runs, as another program in the run directory, and the rest of the
+    listing follows. Returns (status, stdout, stderr, whether the run was held there, what act
+    returned); act is not run when the run never got there."""
+    os.remove(case.listing)
+    os.mkfifo(case.listing)
+    fifo = os.open(case.listing, os.O_RDWR | os.O_NONBLOCK)
+    with open(os.path.join(case.root, "out"), "wb") as stdout:
+        process = subprocess.Popen([binary, "../LIST.LST"], cwd=case.run,
+                                   stdin=subprocess.DEVNULL, stdout=stdout,
+                                   stderr=subprocess.PIPE, env=ENV)
+    errors = []
+    reader = threading.Thread(target=lambda: errors.append(process.stderr.read()))
+    reader.start()
+    feed(fifo, data[:point], process)
+    named = b" %d \r\n" % area
+    scratch = os.path.join(case.run, SCRATCH)
+    held = wait_for(lambda: bytes_of(scratch) == named, process)
+    acted = act(case) if held else None
+    feed(fifo, data[point:], process)
+    os.close(fifo)
+    status = process.wait(timeout=120)
+    reader.join()
+    with open(os.path.join(case.root, "out"), "rb") as f:
+        shown = f.read()
+    os.remove(os.path.join(case.root, "out"))
+    return status, shown, errors[0], held, acted
+
+
+def made_file(name, keep_open):
+    def act(case):
+        path = os.path.join(case.run, name)
+        with open(path, "wb") as f:
+            f.write(THEIRS)
+        return os.open(path, os.O_RDONLY) if keep_open else None
+    return act
+
+
+def theirs_and(make):
+    """THEIRS.DAT, another program's file, and then make(case, path of THEIRS.DAT)."""
+    def act(case):
+        path = os.path.join(case.run, "THEIRS.DAT")
+        with open(path, "wb") as f:
+            f.write(THEIRS)
+        make(case, path)
+    return act
+
+
+def in_run(case, name):
+    return os.path.join(case.run, name)
+
+
+def replaced_scratch(case):
+    new = in_run(case, "x.new")
+    with open(new, "wb") as f:
+        f.write(THEIRS)
+    os.rename(new, in_run(case, SCRATCH))
+
+
+def scratch_linked(hard):
+    def make(case, theirs):
+        os.remove(in_run(case, SCRATCH))
+        (os.link if hard else os.symlink)(theirs if hard else "THEIRS.DAT", in_run(case, SCRATCH))
+    return theirs_and(make)
+
+
+def theirs_kept(case):
+    """What is wrong with THEIRS.DAT, another program's file."""
+    path = in_run(case, "THEIRS.DAT")
+    if bytes_of(path) != THEIRS:
+        return ["THEIRS.DAT changed"]
+    return []
+
+
+def neighbour_kinds():
+    """(what, act(case, area name), what must hold after: (status, apart, problems(case, acted,
+    name)))."""
+    refused = 1
+    return [
+        ("a file under the area's name", lambda n: made_file(n, True),
+         (0, lambda n: (), lambda case, fd, n: [] if os.pread(fd, 64, 0) == THEIRS else
+          ["their file, held open, was written: %r" % os.pread(fd, 64, 0)])),
+        ("the area's name in other letters", lambda n: made_file(n.lower(), False),
+         (0, lambda n: (n.lower(),), lambda case, _, n: [] if bytes_of(in_run(
+             case, n.lower())) == THEIRS else ["%s changed" % n.lower()])),
+        ("a hard link under the area's name",
+         lambda n: theirs_and(lambda case, theirs: os.link(theirs, in_run(case, n))),
+         (0, lambda n: ("THEIRS.DAT",), lambda case, _, n: theirs_kept(case) + (
+             [] if os.stat(in_run(case, "THEIRS.DAT")).st_nlink == 1 else
+             ["THEIRS.DAT is still linked"]))),
+        ("a symbolic link under the area's name",
+         lambda n: theirs_and(lambda case, _: os.symlink("THEIRS.DAT", in_run(case, n))),
+         (refused, lambda n: ("THEIRS.DAT", n), lambda case, _, n: theirs_kept(case) + (
+             [] if os.path.islink(in_run(case, n)) else ["the link is gone"]))),
+        ("a directory under the area's name", lambda n: lambda case: os.mkdir(in_run(case, n)),
+         (refused, lambda n: (n,), lambda case, _, n: [] if os.path.isdir(in_run(case, n)) else
+          ["the directory is gone"])),
+        ("TEMP.$$$ replaced", lambda n: replaced_scratch,
+         (0, lambda n: (SCRATCH,), lambda case, _, n: [] if bytes_of(in_run(
+             case, SCRATCH)) == THEIRS else ["their TEMP.$$$ is gone or changed"])),
+        ("TEMP.$$$ deleted", lambda n: lambda case: os.remove(in_run(case, SCRATCH)),
+         (0, lambda n: (), lambda case, _, n: [])),
+        ("TEMP.$$$ made a hard link", lambda n: scratch_linked(True),
+         (0, lambda n: (SCRATCH, "THEIRS.DAT"), lambda case, _, n: theirs_kept(case) + (
+             [] if os.path.samefile(in_run(case, SCRATCH), in_run(case, "THEIRS.DAT")) else
+             ["their TEMP.$$$ is gone"]))),
+        ("TEMP.$$$ made a symbolic link", lambda n: scratch_linked(False),
+         (0, lambda n: (SCRATCH, "THEIRS.DAT"), lambda case, _, n: theirs_kept(case) + (
+             [] if os.path.islink(in_run(case, SCRATCH)) else ["their TEMP.$$$ is gone"]))),
+    ]
+
+
+def neighbour_trials(binary, listing, root, clean, jobs):
+    """Another program acting in the run directory while the run is held before each area.
+    Returns [(trial, status, problems)]."""
+    with open(listing, "rb") as f:
+        data = f.read()
+    points = hold_points(data)
+    # TEMP.$$$ is first read back after the number of area 1 is written there, by its name; from
+    # area 2 on the run names nothing more there once the number is written, so what another
+    # program does to the name then cannot race with the run.
+    trials = [(what, area) for what, _, _ in neighbour_kinds()
+              for area in range(2 if what.startswith(SCRATCH) else 1, len(points) + 1)]
+    kinds = {what: (act, after) for what, act, after in neighbour_kinds()}
+
+    def one(trial):
+        what, area = trial
+        act, (status_wanted, apart, holds) = kinds[what]
+        name = "AREA%d.TXT" % area
+        case = Case(root, listing)
+        status, shown, err, held, acted = run_held(binary, case, data, points[area - 1], area,
+                                                   act(name))
+        problems = []
+        if not held:
+            problems.append("the run was never held before area %d" % area)
+        if status != status_wanted:
+            problems.append("status %s, not %s" % (status, status_wanted))
+        try:
+            problems += holds(case, acted, name)
+            problems += check(("neighbour", what, area), clean, case, status, shown, err, b"",
+                              False, apart=apart(name), fifo=True)
+        except OSError as error:
+            problems.append("what the run left cannot be looked at: %s" % error)
+        finally:
+            if isinstance(acted, int):
+                os.close(acted)
+        shutil.rmtree(case.root)
+        return ("neighbour", what, area), status, problems
+
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        return list(pool.map(one, trials))
+
+
+def scratch_named_listings(binary, listing, root, clean):
+    """A listing named like the scratch file, in each end that clears TEMP.$$$ away: it holds no
+    data, it is not a listing, or it is split beside another spelling TEMP.$$$. It stays."""
+    with open(listing, "rb") as f:
+        data = f.read()
+    ends = [("empty", b"", 1), ("0x1A first", b"\x1arest\r\n", 1),
+            ("not a listing", b"\r" * 9, 1)]
+    trials = [(name, end, body, status) for name in ("temp.$$$", "Temp.$$$", "TEMP.$$$")
+              for end, body, status in ends]
+    trials.append(("temp.$$$", "split beside TEMP.$$$", data, 0))
+    out = []
+    for name, end, body, wanted in trials:
+        case = Case(root, listing)
+        path = in_run(case, name)
+        with open(path, "wb") as f:
+            f.write(body)
+        if wanted == 0:
+            with open(in_run(case, SCRATCH), "wb") as f:
+                f.write(b" 9 \r\n")
+        with open(os.path.join(case.root, "out"), "wb") as stdout:
+            process = subprocess.run([binary, name], cwd=case.run, stdin=subprocess.DEVNULL,
+                                     stdout=stdout, stderr=subprocess.PIPE, env=ENV, timeout=120)
+        with open(os.path.join(case.root, "out"), "rb") as f:
+            shown = f.read()
+        os.remove(os.path.join(case.root, "out"))
+        trial = ("listing " + name, end, 0)
+        problems = []
+        if process.returncode != wanted:
+            problems.append("status %s, not %s" % (process.returncode, wanted))
+        if bytes_of(path) != body:
+            problems.append("the listing %s is gone or changed" % name)
+        problems += check(trial, clean, case, process.returncode, shown, process.stderr, b"",
+                          False, apart=(name,))
+        if wanted == 1 and any(AREA.fullmatch(n) for n in case.files((name,))):
+            problems.append("area files were made")
+        shutil.rmtree(case.root)
+        out.append((trial, process.returncode, problems))
+    return out
 
 
 def sanitized(binary):
@@ -370,22 +669,39 @@ def main():
                     shutil.rmtree(case.root)
                     return trial, outcome[0], problems
 
+                # Limits of open files, from one the program cannot start under to well above the
+                # most it keeps open: the line must call them what they are.
+                def files_limited(count):
+                    case = Case(root, args.listing)
+                    outcome = run(args.binary, case, terminal, None, open_files=count)
+                    trial = ("open files", "EMFILE", count)
+                    status, _, err, _ = outcome
+                    if status == 127 and not err.startswith(b"sniplist"):
+                        problems = []  # the dynamic loader could not open the libraries
+                    else:
+                        problems = check(trial, clean, case, *outcome, terminal)
+                    shutil.rmtree(case.root)
+                    return trial, outcome[0], problems
+
                 with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-                    for trial, status, problems in pool.map(limited, limits):
-                        trials_run += 1
-                        kinds.add(trial[0])
-                        if problems:
-                            failures.append((label, trial, status, problems))
+                    outcomes = list(pool.map(limited, limits))
+                    outcomes += list(pool.map(files_limited, range(3, MAX_OPEN_FILES + 1)))
+                for trial, status, problems in outcomes:
+                    trials_run += 1
+                    kinds.add(trial[0])
+                    if problems:
+                        failures.append((label, trial, status, problems))
                 continue
             counts = count_calls(args.binary, args.listing, root, terminal)
-            trials = [(s, e, n) for s in SYSCALLS for e in ERRNOS for n in range(1, counts[s] + 1)]
+            kinds_of_call = [(s, e) for s in SYSCALLS for e in ERRNOS + MORE_ERRNOS.get(s, [])]
+            trials = [(s, e, n) for s, e in kinds_of_call for n in range(1, counts[s] + 1)]
             budget = args.lean // len(modes)
             if args.lean and len(trials) > budget:
                 # Every system call and errno, each at positions spread over its calls: one in
                 # `step` of them, from a start that differs per errno and mode.
                 step = len(trials) / budget
                 chosen = []
-                for k, (syscall, errno) in enumerate((s, e) for s in SYSCALLS for e in ERRNOS):
+                for k, (syscall, errno) in enumerate(kinds_of_call):
                     calls = counts[syscall]
                     if calls == 0:
                         continue
@@ -414,18 +730,41 @@ def main():
                     kinds.add(trial[:2])
                     if problems:
                         failures.append((label, trial, status, problems))
+            if terminal:
+                continue
+            # Another program in the same directory, and listings under the scratch file's name:
+            # every trial, in stream mode (what is checked does not depend on the output).
+            others = neighbour_trials(args.binary, args.listing, root, clean, args.jobs)
+            others += scratch_named_listings(args.binary, args.listing, root, clean)
+            print("%s: %d trials of another program in the directory and of listings named "
+                  "like the scratch file" % (label, len(others)))
+            for trial, status, problems in others:
+                trials_run += 1
+                kinds.add(trial[:2])
+                if problems:
+                    failures.append((label, trial, status, problems))
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for label, (syscall, errno, n), status, problems in failures[:40]:
-        if syscall == "address space":
+        if syscall == "open files":
+            print("FAIL: %s, open files limited to %d: status %s: %s" % (
+                label, n, status, "; ".join(problems)))
+        elif syscall == "address space":
             print("FAIL: %s, address space limited to %s: status %s: %s" % (
                 label, errno, status, "; ".join(problems)))
+        elif syscall == "neighbour":
+            print("FAIL: %s, %s before area %d: status %s: %s" % (
+                label, errno, n, status, "; ".join(problems)))
+        elif syscall.startswith("listing "):
+            print("FAIL: %s, a %s that %s: status %s: %s" % (
+                label, syscall, errno, status, "; ".join(problems)))
         else:
             print("FAIL: %s, %s call %d fails with %s: status %s: %s" % (
                 label, syscall, n, errno, status, "; ".join(problems)))
     print("%d trials, %d kinds (%s), %d failures" % (
-        trials_run, len(kinds), "address-space limits" if args.address_space else
-        "system call and errno", len(failures)))
+        trials_run, len(kinds), "address-space and open-file limits" if args.address_space else
+        "system call and errno, another program in the directory, listings named like the "
+        "scratch file", len(failures)))
     return 1 if failures else 0
 
 

@@ -2,7 +2,9 @@
 # A lean run of the fault sweep (tests/e2e/fault_sweep.py): a few hundred trials in which one
 # system call of a small split fails under strace, spread over every system call, errno and
 # position, on a file and on a terminal, and address-space limits across the windows where the
-# helper threads start to fit. scripts/fault_sweep.sh runs every trial.
+# helper threads start to fit, with limits of open files. Every trial of another program acting
+# in the run directory while the run waits for its listing, and of listings named like the
+# scratch file, runs here too. scripts/fault_sweep.sh runs every trial.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 

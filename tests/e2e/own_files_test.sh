@@ -82,6 +82,56 @@ check "a directory fails where a read-only file does ($directory, $read_only)" \
   test "$directory" = "$read_only"
 check "a directory in small letters too" test "$lower_dir" = "$read_only"
 
+# --- A listing under the scratch file's name is never cleared away with it --------------------
+# The three ends that clear TEMP.$$$ away after a listing of that name was read: it holds no
+# data, it is not a listing, or it was split beside another spelling of TEMP.$$$.
+nine_cr=$(printf '\r%.0s' $(seq 1 9))
+for name in 'temp.$$$' 'TEMP.$$$'; do
+  for end in empty mark refused; do
+    label="listing $name, $end"
+    dir=$(new_case_dir)
+    case $end in
+      empty) : >"$dir/$name" ;;
+      mark) printf '\032rest\r\n' >"$dir/$name" ;;
+      refused) printf '%s' "$nine_cr" >"$dir/$name" ;;
+    esac
+    cp "$dir/$name" "$E2E_DIR/listing.orig"
+    run_stream "$dir" "$E2E_DIR/out" "$name"
+    expect_status "$label" 1
+    check "$label: kept" cmp -s "$dir/$name" "$E2E_DIR/listing.orig"
+  done
+done
+dir=$(new_case_dir)
+cp "$sample" "$dir/temp.\$\$\$"
+printf ' 7 \r\n' >"$dir/TEMP.\$\$\$"
+run_stream "$dir" "$E2E_DIR/out" 'temp.$$$'
+expect_status "listing temp.\$\$\$ beside TEMP.\$\$\$" 0
+check "listing temp.\$\$\$ beside TEMP.\$\$\$: kept" cmp -s "$dir/temp.\$\$\$" "$sample"
+check "listing temp.\$\$\$ beside TEMP.\$\$\$: TEMP.\$\$\$ gone" test ! -e "$dir/TEMP.\$\$\$"
+for n in 1 2 3 4; do
+  check "listing temp.\$\$\$: AREA$n.TXT as in a clean directory" \
+    cmp -s "$dir/AREA$n.TXT" "$clean/AREA$n.TXT"
+done
+
+# --- A directory under another spelling refuses the delete of them all ----------------------
+dir=$(new_case_dir)
+cp "$sample" "$dir/sample.lst"
+mkdir "$dir/out" "$dir/out/area1.txt"
+printf 'old run\r\n' >"$dir/out/AREA1.TXT"
+run_stream "$dir/out" "$E2E_DIR/out" ../sample.lst
+expect_status "directory area1.txt beside AREA1.TXT" "$failed_status"
+check "directory area1.txt beside AREA1.TXT: refused" \
+  grep -qa "Path/File access error in module SNIPLIST" "$E2E_DIR/out"
+check "directory area1.txt beside AREA1.TXT: AREA1.TXT kept" \
+  test "$(cat "$dir/out/AREA1.TXT")" = $'old run\r'
+dir=$(new_case_dir)
+mkdir "$dir/temp.\$\$\$"
+printf ' 2 \r\n' >"$dir/TEMP.\$\$\$"
+run_stream "$dir" "$E2E_DIR/out"
+expect_status "directory temp.\$\$\$ beside TEMP.\$\$\$, usage screen" "$failed_status"
+check "directory temp.\$\$\$ beside TEMP.\$\$\$: TEMP.\$\$\$ kept" \
+  test "$(cat "$dir/TEMP.\$\$\$")" = $' 2 \r'
+
 # --- A stat that fails is no answer (system calls made to fail with strace) -------------------
 if ! command -v strace >/dev/null; then
   echo "SKIPPED: strace is not installed: the failed-stat checks need it"
@@ -140,6 +190,40 @@ expect_status "failed stat of TEMP.\$\$\$" "$failed_status"
 check "failed stat of TEMP.\$\$\$: reported" grep -qa "Device I/O error in module SNIPLIST" "$E2E_DIR/out"
 (cd "$dir" && "$SNIPLIST_BIN" NOT.LST </dev/null >/dev/null 2>&1) || true  # not a listing: status 1
 check "TEMP.\$\$\$ of an earlier run: removed by a clean run" test ! -e "$dir/TEMP.\$\$\$"
+
+# --- The line on standard error names the scratch file and what is left behind ---------------
+# with_fault SYSCALL ERRNO WHEN PATH: the sample split in a fresh directory, the WHEN-th SYSCALL on
+# PATH (in that directory) failing with ERRNO; the directory is printed.
+with_fault() {
+  local dir
+  dir=$(new_case_dir)
+  cp "$sample" "$dir/LIST.LST"
+  status=0
+  (cd "$dir" && strace -f -o /dev/null -P "$dir/$4" -P "$4" -e trace="$1" \
+    -e inject="$1":error="$2":when="$3" "$SNIPLIST_BIN" LIST.LST </dev/null >"$E2E_DIR/out" \
+    2>"$E2E_DIR/out.stderr") || status=$?
+  echo "$dir"
+}
+left="TEMP.\$\$\$ is left behind (rm 'TEMP.\$\$\$' once done)"
+for case in \
+  "pread64|EIO|1|TEMP.\$\$\$: Device I/O error: Input/output error; $left" \
+  "pwrite64|EIO|3|TEMP.\$\$\$: Device I/O error: Input/output error; $left" \
+  "openat|EMFILE|1|TEMP.\$\$\$: Too many files: Too many open files (the limit of open files was reached; raise it with ulimit -n)" \
+  "openat|ENFILE|1|AREA1.TXT: Too many files: Too many open files in system (the system's limit of open files was reached, not the one ulimit -n sets); $left" \
+  "write|ENOSPC|1|AREA1.TXT: Disk full: No space left on device; AREA1.TXT is incomplete; $left"; do
+  IFS='|' read -r call errno when said <<<"$case"
+  path='TEMP.$$$'
+  [[ $said == AREA1.TXT* ]] && path=AREA1.TXT
+  label="$call fails with $errno on $path"
+  dir=$(with_fault "$call" "$errno" "$when" "$path")
+  expect_status "$label" "$failed_status"
+  expect_diagnostic "$label" "$E2E_DIR/out" "$said"
+done
+# Not the listing's hint: it is not the listing that was refused.
+dir=$(with_fault pread64 EACCES 1 'TEMP.$$$')
+check "a refused read of TEMP.\$\$\$ names it" grep -q '^sniplist: TEMP.\$\$\$: ' "$E2E_DIR/out.stderr"
+check "a refused read of TEMP.\$\$\$: no hint for the listing" \
+  test "$(grep -c 'must be writable' "$E2E_DIR/out.stderr")" = 0
 
 # --- A directory the user may not write to: the scratch file cannot be made there ------------
 # Run as a user other than root (who may write anywhere). The line on standard error must not

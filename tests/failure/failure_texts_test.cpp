@@ -17,6 +17,8 @@ struct DiagnosticCase {
   int system_error = 0;
   bool lf_only = false;
   std::string listing = "FILES.LST";
+  std::string incomplete{};   // the file the failure cut short
+  std::string left_behind{};  // the scratch file, left behind
   std::string line{};
 };
 
@@ -34,6 +36,8 @@ TEST_P(DiagnosticLineTest, SaysWhatHappenedToWhichFile) {
   facts.listing = c.listing;
   facts.failure = c.end == UnsplitEnd::Failed ? &failure : nullptr;
   facts.lf_only_listing = c.lf_only;
+  facts.incomplete_file = c.incomplete;
+  facts.left_behind = c.left_behind;
   EXPECT_EQ(diagnostic_line(facts), c.line);
 }
 
@@ -145,6 +149,49 @@ INSTANTIATE_TEST_SUITE_P(
                        .listing = "A\tB\x1b[2J.LST",
                        .line = "sniplist: A\\x09B\\x1B[2J.LST: Bad file name: the name breaks "
                                "the file name rules (see sniplist(1))\n"},
+        // A limit of open files, whatever the failure's own number says of it.
+        DiagnosticCase{.name = "OpenFileLimitAtARead",
+                       .end = UnsplitEnd::Failed,
+                       .number = FailureNumber::FileNotFound,
+                       .subject = "TEMP.$$$",
+                       .system_error = EMFILE,
+                       .line = "sniplist: TEMP.$$$: File not found: Too many open files (the "
+                               "limit of open files was reached; raise it with ulimit -n)\n"},
+        DiagnosticCase{.name = "SystemFileLimitAtACreate",
+                       .end = UnsplitEnd::Failed,
+                       .number = FailureNumber::TooManyFiles,
+                       .subject = "AREA1.TXT",
+                       .system_error = ENFILE,
+                       .line = "sniplist: AREA1.TXT: Too many files: Too many open files in "
+                               "system (the system's limit of open files was reached, not the "
+                               "one ulimit -n sets)\n"},
+        // A failed read of the scratch file names it, without the listing's hint.
+        DiagnosticCase{.name = "ScratchFileRead",
+                       .end = UnsplitEnd::Failed,
+                       .number = FailureNumber::DeviceIoError,
+                       .subject = "TEMP.$$$",
+                       .system_error = EIO,
+                       .left_behind = "TEMP.$$$",
+                       .line = "sniplist: TEMP.$$$: Device I/O error: Input/output error; "
+                               "TEMP.$$$ is left behind (rm 'TEMP.$$$' once done)\n"},
+        DiagnosticCase{.name = "AreaFileCutShort",
+                       .end = UnsplitEnd::Failed,
+                       .number = FailureNumber::DiskFull,
+                       .subject = "AREA133.TXT",
+                       .system_error = ENOSPC,
+                       .incomplete = "AREA133.TXT",
+                       .left_behind = "TEMP.$$$",
+                       .line = "sniplist: AREA133.TXT: Disk full: No space left on device; "
+                               "AREA133.TXT is incomplete; TEMP.$$$ is left behind (rm "
+                               "'TEMP.$$$' once done)\n"},
+        DiagnosticCase{.name = "AreaFileCutShortByTheListing",
+                       .end = UnsplitEnd::Failed,
+                       .number = FailureNumber::DeviceIoError,
+                       .subject = "FILES.LST",
+                       .system_error = EIO,
+                       .incomplete = "AREA2.TXT",
+                       .line = "sniplist: FILES.LST: Device I/O error: Input/output error; "
+                               "AREA2.TXT is incomplete\n"},
         DiagnosticCase{.name = "OutOfMemoryBeforeAName",
                        .end = UnsplitEnd::Failed,
                        .number = FailureNumber::OutOfMemory,

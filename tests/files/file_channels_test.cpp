@@ -671,13 +671,14 @@ TEST_F(FileChannelsTest, OwnFileWithOtherLinksIsNeverWritten) {
   EXPECT_EQ(failure_of([&] { channels_.write_line(3, "x"); }), "Path/File access error");
   channels_.close(3);
   EXPECT_EQ(files_.bytes("/home/P"), "precious");
-  // The user's names may be linked: the listing is only read, and a user's file is theirs.
-  EXPECT_EQ(failure_opening("TEMP.$$$", 1, OpenMode::Read, NameOwner::User), "");
-  channels_.close(1);
   // Deleting our name leaves the other one and its bytes.
   channels_.remove("TEMP.$$$", NameOwner::Program);
   EXPECT_FALSE(files_.has("/run/TEMP.$$$"));
   EXPECT_EQ(files_.bytes("/home/P"), "precious");
+  // The user's names may be linked: the listing is only read, and a user's file is theirs.
+  files_.add_hard_link("/run/P.LST", "/home/P");
+  EXPECT_EQ(failure_opening("P.LST", 1, OpenMode::Read, NameOwner::User), "");
+  channels_.close(1);
 }
 
 }  // namespace
@@ -713,19 +714,26 @@ namespace sniplist {
 namespace {
 
 // Another program makes a file under the name between the lookup, which found nothing, and the
-// open: that file is judged as if it had been there all along, and never written over unseen.
+// create: that file is cleared away as an old file of that name would be, and never opened to
+// be written.
 class MadeAtTheOpen final : public ForwardingFileSystem {
  public:
-  enum class What { Writable, ReadOnly, HardLink };
+  enum class What { Writable, ReadOnly, HardLink, Link, Directory };
   MadeAtTheOpen(FakeFileSystem& fake, What what)
       : ForwardingFileSystem(fake), fake_(fake), what_(what) {}
 
   HostResult<HostHandle> open(const std::string& path, HostOpen how, HostLinks links) override {
     if (path == "/run/AREA1.TXT" && !made_) {
       made_ = true;
-      if (what_ == What::HardLink) {
+      if (what_ == What::HardLink || what_ == What::Link) {
         fake_.add_file("/run/theirs", "their bytes");
-        fake_.add_hard_link(path, "/run/theirs");
+        if (what_ == What::HardLink) {
+          fake_.add_hard_link(path, "/run/theirs");
+        } else {
+          fake_.add_link(path, "/run/theirs");
+        }
+      } else if (what_ == What::Directory) {
+        fake_.add_directory(path);
       } else {
         fake_.add_file(path, "their bytes", what_ == What::Writable);
       }
@@ -739,18 +747,19 @@ class MadeAtTheOpen final : public ForwardingFileSystem {
   bool made_ = false;
 };
 
-TEST(FileMadeMeanwhileTest, IsJudgedAsIfItHadBeenThere) {
+TEST(FileMadeMeanwhileTest, IsClearedAwayAsAnOldFileOfThatName) {
   using What = MadeAtTheOpen::What;
   const struct {
     const char* label;
     What what;
     const char* failure;
-    const char* bytes;
+    const char* bytes;  // what AREA1.TXT holds in the end
   } cases[] = {
-      {"a writable file is written as one found there", What::Writable, "", "mine\r\n"},
+      {"a writable file is replaced by a file of ours", What::Writable, "", "mine\r\n"},
       {"a read-only file is refused", What::ReadOnly, "Path/File access error", "their bytes"},
-      {"a file with another name is refused", What::HardLink, "Path/File access error",
-       "their bytes"},
+      {"a second name of another file is removed", What::HardLink, "", "mine\r\n"},
+      {"a symbolic link is refused", What::Link, "Path/File access error", "their bytes"},
+      {"a directory is refused", What::Directory, "Path/File access error", ""},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -767,6 +776,15 @@ TEST(FileMadeMeanwhileTest, IsJudgedAsIfItHadBeenThere) {
     EXPECT_EQ(failure, row.failure);
     EXPECT_EQ(fake.bytes("/run/AREA1.TXT"), row.bytes);
     EXPECT_EQ(fake.open_handles(), 0);
+    if (row.what == What::HardLink || row.what == What::Link) {
+      EXPECT_EQ(fake.bytes("/run/theirs"), "their bytes");
+    }
+    // Made with O_EXCL or not at all: never opened for writing as it stands.
+    for (const std::string& line : fake.log()) {
+      if (line.starts_with("open /run/AREA1.TXT ")) {
+        EXPECT_EQ(line, "open /run/AREA1.TXT create");
+      }
+    }
   }
 }
 
@@ -897,6 +915,106 @@ TEST_F(FileChannelsTest, ReadOfAFileMadeMeanwhileLooksAgain) {
   EXPECT_EQ(reader.buffered(), "theirs\r\n");
   channels_.close(1);
   EXPECT_TRUE(channels_.exists("AREA2.TXT", NameOwner::Program));
+}
+
+// A spelling of one of our own names that is a directory refuses the delete, as a read-only one
+// does, and every spelling stays.
+TEST_F(FileChannelsTest, DirectorySpellingOfAnOwnNameRefusesTheDelete) {
+  files_.add_file("/run/AREA1.TXT", "old run");
+  files_.add_directory("/run/area1.txt");
+  files_.add_file("/run/TEMP.$$$", " 3 \r\n");
+  files_.add_directory("/run/temp.$$$");
+  EXPECT_EQ(failure_of([&] { channels_.remove("AREA1.TXT", NameOwner::Program); }),
+            "Path/File access error");
+  EXPECT_EQ(failure_of([&] { channels_.remove_own("TEMP.$$$"); }), "Path/File access error");
+  EXPECT_EQ(files_.bytes("/run/AREA1.TXT"), "old run");
+  EXPECT_EQ(files_.bytes("/run/TEMP.$$$"), " 3 \r\n");
+  // A user's delete passes a directory by.
+  channels_.remove("AREA1.TXT");
+  EXPECT_FALSE(files_.has("/run/AREA1.TXT"));
+  EXPECT_TRUE(files_.has("/run/area1.txt"));
+}
+
+// The listing is never deleted as one of our own files, whatever name, spelling or link it has
+// there; the other spellings go as before.
+TEST_F(FileChannelsTest, TheListingIsNeverRemovedAsAnOwnFile) {
+  files_.add_file("/run/temp.$$$", "the listing");
+  files_.add_file("/run/TEMP.$$$", " 4 \r\n");
+  files_.add_hard_link("/run/Temp.$$$", "/run/temp.$$$");
+  channels_.name_typed_as("temp.$$$");
+  channels_.open("TEMP.$$$", 1, OpenMode::Read, NameOwner::User);
+  channels_.close_all();
+  channels_.remove_own("TEMP.$$$");
+  EXPECT_EQ(files_.bytes("/run/temp.$$$"), "the listing");
+  EXPECT_TRUE(files_.has("/run/Temp.$$$"));
+  EXPECT_FALSE(files_.has("/run/TEMP.$$$"));
+}
+
+// The clean-up removes the scratch file's name only while it names the file the run wrote:
+// another program's file put there since (moved there, a hard or a symbolic link) stays.
+TEST_F(FileChannelsTest, ScratchFileReplacedMeanwhileIsNotRemoved) {
+  const struct {
+    const char* label;
+    void (*replace)(FakeFileSystem&);
+    bool stays;
+  } cases[] = {
+      {"left as the run wrote it", [](FakeFileSystem&) {}, false},
+      {"replaced by another file",
+       [](FakeFileSystem& f) {
+         f.remove("/run/TEMP.$$$");
+         f.add_file("/run/TEMP.$$$", "theirs");
+       },
+       true},
+      {"a hard link to another file",
+       [](FakeFileSystem& f) {
+         f.remove("/run/TEMP.$$$");
+         f.add_file("/run/x", "theirs");
+         f.add_hard_link("/run/TEMP.$$$", "/run/x");
+       },
+       true},
+      {"a symbolic link to another file",
+       [](FakeFileSystem& f) {
+         f.remove("/run/TEMP.$$$");
+         f.add_file("/run/x", "theirs");
+         f.add_link("/run/TEMP.$$$", "/run/x");
+       },
+       true},
+      {"a second name for the run's own file",
+       [](FakeFileSystem& f) { f.add_hard_link("/run/y", "/run/TEMP.$$$"); }, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FakeFileSystem files;
+    files.add_directory("/run");
+    files.set_current_directory("/run");
+    FileChannels channels(files);
+    channels.keep_open_between_uses("TEMP.$$$");
+    channels.open("TEMP.$$$", 3, OpenMode::Write);
+    channels.write_line(3, " 1 ");
+    channels.close(3);
+    row.replace(files);
+    channels.close_all();
+    EXPECT_EQ(channels.kept_left_behind(), !row.stays);
+    channels.remove_own("TEMP.$$$");
+    EXPECT_EQ(files.has("/run/TEMP.$$$"), row.stays);
+    EXPECT_FALSE(channels.kept_left_behind());
+  }
+}
+
+// After a failure: which of our files the failure left incomplete.
+TEST_F(FileChannelsTest, AFileCutShortIsKnown) {
+  channels_.keep_open_between_uses("TEMP.$$$");
+  write_and_read_back(" 1 ");
+  channels_.open("AREA1.TXT", 2, OpenMode::Write);
+  channels_.write_line(2, "entry");
+  EXPECT_EQ(channels_.incomplete_file(), "AREA1.TXT");  // still being written
+  channels_.close(2);
+  EXPECT_EQ(channels_.incomplete_file(), "");
+  channels_.open("AREA2.TXT", 2, OpenMode::Write);
+  files_.fail_write(files_.writes() + 1, HostError::NoSpace);
+  channels_.write_line(2, "entry");
+  EXPECT_EQ(failure_of([&] { channels_.close(2); }), "Disk full");
+  EXPECT_EQ(channels_.incomplete_file(), "AREA2.TXT");
 }
 
 }  // namespace
