@@ -6,8 +6,9 @@
 #   scripts/cross.sh [--no-install] [--jobs N] ARCH      ARCH: aarch64, armhf or s390x
 # Run as root it installs the cross compiler and qemu-user when they are missing; run as another
 # user it names the packages and stops. With --no-install it exits 77 (skipped) when they are
-# missing. No sanitizers: their runtimes do not run under qemu-user; the native test build has
-# them. The build lands in build/cross-ARCH.
+# missing, and skips the package check alone when only the arm64 runtime libraries are.
+# A release build, as the package ships it, without sanitizers: the native test build runs
+# them over the same code. The build lands in build/cross-ARCH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,39 +45,50 @@ packages=(
 )
 # The Debian package is made for arm64 (the other two are built and tested, not packaged): its
 # Depends come from arm64's own runtime libraries, installed beside the native ones (multiarch).
-foreign=""
+# Without them the package check is skipped, the rest runs.
+extras=()
 if [ "$arch" = aarch64 ]; then
-  foreign=arm64
   for library in libc6:libc.so.6 libstdc++6:libstdc++.so.6 libgcc-s1:libgcc_s.so.1; do
-    packages+=("${library%%:*}:arm64 /usr/lib/aarch64-linux-gnu/${library#*:}")
+    extras+=("${library%%:*}:arm64 /usr/lib/aarch64-linux-gnu/${library#*:}")
   done
 fi
-missing=()
-for entry in "${packages[@]}"; do
-  read -r package probe <<<"$entry"
-  if [[ $probe == /* ]]; then
-    [ -e "$probe" ] || missing+=("$package")
-  else
-    command -v "$probe" >/dev/null || missing+=("$package")
-  fi
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ "$install" -eq 1 ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    echo "scripts/cross.sh: installing ${missing[*]}" >&2
-    if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
-      dpkg --add-architecture "$foreign"
+# missing_of ENTRY...: the packages among ENTRY whose probe is not there.
+missing_of() {
+  local entry package probe
+  for entry in "$@"; do
+    read -r package probe <<<"$entry"
+    if [[ $probe == /* ]]; then
+      [ -e "$probe" ] || echo "$package"
+    else
+      command -v "$probe" >/dev/null || echo "$package"
     fi
+  done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_extras < <(missing_of "${extras[@]}")
+if [ "$install" -eq 0 ] && [ "${#missing[@]}" -gt 0 ]; then
+  echo "scripts/cross.sh: missing ${missing[*]}: the $arch run is skipped" >&2
+  exit 77
+fi
+missing+=("${missing_extras[@]}")
+if [ "$install" -eq 1 ] && [ "${#missing[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "scripts/cross.sh: installing ${missing[*]}" >&2
+    for package in "${missing[@]}"; do
+      foreign=${package#*:}
+      if [ "$foreign" != "$package" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
+        dpkg --add-architecture "$foreign"
+      fi
+    done
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
       "${missing[@]}" >/dev/null
-  elif [ "$install" -eq 1 ]; then
-    echo "scripts/cross.sh: the $arch build needs these Debian packages: ${missing[*]}" >&2
-    echo "Install them (apt-get install ${missing[*]}; packages named :$foreign after" \
-      "dpkg --add-architecture $foreign) or run scripts/cross.sh as root." >&2
-    exit 1
   else
-    echo "scripts/cross.sh: missing ${missing[*]}: the $arch run is skipped" >&2
-    exit 77
+    echo "scripts/cross.sh: the $arch build needs these Debian packages: ${missing[*]}" >&2
+    echo "Install them (apt-get install; a package named :ARCH after" \
+      "dpkg --add-architecture ARCH) or run scripts/cross.sh as root." >&2
+    exit 1
   fi
 fi
 
