@@ -109,9 +109,9 @@ grep -q '^License: Expat$' "$work/root/usr/share/doc/sniplist/copyright" || fail
 gzip -dc "$work/root/usr/share/doc/sniplist/changelog.gz" | head -1 |
   grep -q "^sniplist ($version) unstable; urgency=medium$" || fail "changelog.gz does not open for $version"
 
-# Hardened as Debian builds are: stack protector, fortified libc calls (__open_2 is what a
-# fortified open with O_CREAT calls; no other call here can be checked at run time), a
-# read-only relocation table bound at start.
+# Hardened as Debian builds are: stack protector, fortified libc calls (__open64_2 is what a
+# fortified open with O_CREAT calls with 64-bit file offsets, __open_2 without; no other call
+# here can be checked at run time), a read-only relocation table bound at start.
 binary=$work/root/usr/bin/sniplist
 if command -v readelf >/dev/null; then
   # Read whole first: grep -q would stop reading early, and pipefail take that for a failure.
@@ -120,7 +120,7 @@ if command -v readelf >/dev/null; then
   grep -q GNU_RELRO <<<"$segments" || fail "the binary has no RELRO segment"
   grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "the binary is not bound at start"
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
-  grep -qE '__open_2|__[a-z_]+_chk@' <<<"$symbols" || fail "no fortified libc call"
+  grep -qE '__open(64)?_2|__[a-z_]+_chk@' <<<"$symbols" || fail "no fortified libc call"
 fi
 
 # lintian, when installed (CI installs it): no error and no warning, and none of the
