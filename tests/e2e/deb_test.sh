@@ -90,7 +90,9 @@ if command -v git >/dev/null && commit_day=$(TZ=UTC git -C "$source_dir" log -1 
   manual "$deb" | grep -q "^\.TH SNIPLIST 1 \"$commit_day\" " ||
     fail "the manual's date is not the last commit's ($commit_day): $(manual "$deb" | grep '^\.TH')"
 fi
-if command -v faketime >/dev/null; then
+if [[ -n ${SNIPLIST_TOOLCHAIN:-} ]]; then
+  same_manual="the manual on another day is checked in the native build"
+elif command -v faketime >/dev/null; then
   package "$work/later" faketime '2031-06-15 12:00:00'
   cmp -s <(manual "$deb") <(manual "$work/later/sniplist_${version}_${arch}.deb") ||
     fail "a package configured on another day holds another manual: $(diff <(manual "$deb") \
