@@ -39,7 +39,8 @@ package() {
   local build=$1
   shift
   env -u SOURCE_DATE_EPOCH "$@" cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    "${toolchain[@]}" -DSNIPLIST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >"$work/configure.log" 2>&1 ||
+    "${toolchain[@]}" -DSNIPLIST_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+    >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; fail "configure failed"; }
   cmake --build "$build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; fail "release build failed"; }
@@ -78,7 +79,8 @@ grep -q '^ Description: .' "$work/info" || fail "no Description"
 # The packaged manual is gzip data and carries the same version.
 dpkg-deb -x "$deb" "$work/root"
 # --help names the sample where the package puts it.
-${SNIPLIST_RUN:-} "$work/root/usr/bin/sniplist" --help | grep -qxF "  /usr/share/doc/sniplist/sample.lst" ||
+${SNIPLIST_RUN:-} "$work/root/usr/bin/sniplist" --help |
+  grep -qxF "  /usr/share/doc/sniplist/sample.lst" ||
   fail "the packaged --help does not name /usr/share/doc/sniplist/sample.lst"
 gzip -dc "$work/root/usr/share/man/man1/sniplist.1.gz" | grep -q "^\.TH SNIPLIST 1 .*\"sniplist $version\"" ||
   fail "the packaged manual does not carry version $version"
