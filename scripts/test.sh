@@ -81,8 +81,8 @@ if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
     cat >&2 <<EOF
 scripts/test.sh: the tests need these Debian packages, which are missing:
   ${missing[*]}
-Install them (apt-get install ${missing[*]}),
-or run scripts/test.sh as root to have them installed,
+Install them (apt-get install ${missing[*]}; a package named :ARCH
+after dpkg --add-architecture ARCH), or run scripts/test.sh as root to have them installed,
 or run scripts/test.sh --no-install to skip the tests that need them.
 EOF
     exit 1
