@@ -4,6 +4,11 @@
 # holes inside lines, read as NULs, which the line rules drop, so it splits exactly as the same
 # listing without them, which the reference derives.
 set -euo pipefail
+# The holes go through the line rules byte by byte: minutes in the unoptimised sanitizer build,
+# seconds in the build without it, which runs this where there is one.
+if [ -n "${SNIPLIST_UNSANITIZED_BIN:-}" ]; then
+  SNIPLIST_BIN=$SNIPLIST_UNSANITIZED_BIN
+fi
 source "$(dirname "$0")/lib.sh"
 
 # make_listing FILE HOLES: the listing, with the holes (1) or without them (0).
