@@ -218,7 +218,13 @@ nobody_binary() {
   fi
 }
 
+# The terminal checks come after it: a run of the stream-mode checks alone (SNIPLIST_E2E_STREAM_ONLY
+# set, as for a program run under an emulator) ends there with what it found so far.
 require_tmux() {
+  if [ -n "${SNIPLIST_E2E_STREAM_ONLY:-}" ]; then
+    echo "stream mode only: the terminal checks are left out" >&2
+    if finish; then exit 0; else exit 1; fi
+  fi
   if ! command -v tmux >/dev/null; then
     skip "tmux is not installed: the terminal checks need it"
   fi
