@@ -171,20 +171,24 @@ have() { command -v "$1" >/dev/null; }
 # Areas at the same separator lines as the program; the header block before the first one is
 # skipped. close() keeps the number of open files at one.
 awk_split='/^----------/ { if (out) close(out); n++; out = "AREA" n ".TXT"; next } out { print > out }'
-display_command() { printf '%q %q' "$SNIPLIST_BIN" "$1"; }
+# The command that `script` runs, for /bin/sh (each word in single quotes): `script` hands it to
+# $SHELL, so the runs below name /bin/sh as that, whatever the user's login shell.
+sh_quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+display_command() { printf '%s %s' "$(sh_quote "$SNIPLIST_BIN")" "$(sh_quote "$1")"; }
 
 run_cat() { cat "$1" >copy; }
 run_stream() { "$SNIPLIST_BIN" "$1" </dev/null >screen.out; }
 # A terminal that takes cursor addressing and UTF-8, whatever the caller's TERM and locale:
 # without them the run would not draw at all.
 run_display() {
-  TERM=xterm LC_ALL=C.UTF-8 script -qfc "$(display_command "$1")" /dev/null </dev/null >/dev/null
+  SHELL=/bin/sh TERM=xterm LC_ALL=C.UTF-8 script -qfc "$(display_command "$1")" /dev/null \
+    </dev/null >/dev/null
 }
 # Stream mode started the same way as display mode, under `script` with its pseudo-terminal,
 # but with standard output a file: the baseline that makes the two modes' own costs comparable,
 # since `script` itself takes a fixed time to start and end.
 run_streampty() {
-  script -qfc "$(display_command "$1") >screen.out" /dev/null </dev/null >/dev/null
+  SHELL=/bin/sh script -qfc "$(display_command "$1") >screen.out" /dev/null </dev/null >/dev/null
 }
 # With room for one process, this one: no helper thread can be started. Root has no such
 # limit, so as root the run is made as nobody, on a copy of the binary and a link to the
