@@ -1,0 +1,104 @@
+#include "splitter/area_finder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/work_ahead.hpp"
+#include "tests/support/fake_file_system.hpp"
+
+namespace sniplist {
+namespace {
+
+using std::string_literals::operator""s;
+
+// The areas as the finder hands them out: where the pass meets each and goes on, and the file
+// it makes of it.
+struct Found {
+  std::uint64_t starts_at;
+  std::uint64_t resumes_at;
+  std::string file;
+  bool last;
+};
+
+struct FinderCase {
+  const char* name;
+  std::string areas;  // what follows the header's separator line
+  std::vector<std::string> files;  // of the areas found, in order; the finding stops after them
+  bool last_found = false;         // the last one found runs to the listing's end
+};
+
+void PrintTo(const FinderCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kSep = "----------\r\n";
+const std::string kHead = "H\r\n";
+
+std::string file(const std::string& title, const std::string& body, bool closed) {
+  return kHead + title + "\r\nR\r\n" + body + (closed ? "R\r\n" : "");
+}
+
+const std::vector<FinderCase> kCases = {
+    {"PlainAreasEachEndedByASeparator",
+     "A\r\n=\r\na1\r\na2\r\n" + kSep + "B\r\n=\r\n" + kSep + "C\r\n=\r\nc1\r\n",
+     {file("A", "a1\r\na2\r\n", true), file("B", "", true), file("C", "c1\r\n", false)},
+     true},
+    {"TheUnderlineMayLookLikeASeparator", "A\r\n" + kSep + "a1\r\n" + kSep + "B\r\n=\r\n",
+     {file("A", "a1\r\n", true), file("B", "", false)},
+     true},
+    {"ANineHyphenLineIsAnEntry", "A\r\n=\r\n---------\r\n" + kSep,
+     {file("A", "---------\r\n", true)}},
+    // Lines the rules change or decide: the area is the pass's, and so is all after it.
+    {"ANulInAnEntry", "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb\0x\r\n"s + kSep + "C\r\n=\r\n",
+     {file("A", "a1\r\n", true)}},
+    {"AnLfInsideAnEntry", "A\r\n=\r\na\nb\r\n" + kSep, {}},
+    {"ACrAlone", "A\r\n=\r\na\rb\r\n" + kSep, {}},
+    {"AnEndMark", "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1\r\n\x1A" + "junk\r\n",
+     {file("A", "a1\r\n", true)}},
+    {"ALastLineWithoutItsLineEnd", "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1",
+     {file("A", "a1\r\n", true)}},
+    {"ATitleWithAnLf", "A\nx\r\n=\r\na1\r\n" + kSep, {}},
+    {"ASeparatorWithANul", "A\r\n=\r\na1\r\n----------\0\r\nB\r\n=\r\n"s, {}},
+    {"ATooLongLine", "A\r\n=\r\n" + std::string(32768, 'x') + "\r\n" + kSep, {}},
+    {"TheLongestLine", "A\r\n=\r\n" + std::string(32767, 'x') + "\r\n" + kSep,
+     {file("A", std::string(32767, 'x') + "\r\n", true)}},
+    {"TheListingEndsAfterATitle", "A\r\n=\r\na1\r\n" + kSep + "B\r\n",
+     {file("A", "a1\r\n", true)}},
+};
+
+class AreaFinderTest : public ::testing::TestWithParam<FinderCase> {};
+
+TEST_P(AreaFinderTest, FindsThePlainAreasAndStopsAtTheFirstOther) {
+  const FinderCase& c = GetParam();
+  const std::string header = "h\r\n" + kSep;
+  FakeFileSystem files;
+  files.add_file("/L", header + c.areas);
+  const HostHandle handle = files.open("/L", HostOpen::Read, HostLinks::Follow).value;
+  WorkAhead ahead(files, handle, "/", nullptr);
+  AreaFinder finder(files, handle, header.size(), "H", "R");
+  std::vector<Found> found;
+  while (std::optional<WorkAhead::Piece> piece = finder.next(ahead)) {
+    std::string bytes = piece->head;
+    bytes += (header + c.areas).substr(piece->body_from, piece->body_size);
+    bytes += piece->tail;
+    found.push_back({piece->starts_at, piece->resumes_at, bytes, piece->last});
+    ASSERT_LE(found.size(), c.files.size() + 1);
+  }
+  ASSERT_EQ(found.size(), c.files.size());
+  std::uint64_t at = header.size();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].file, c.files[i]) << "area " << i + 1;
+    EXPECT_EQ(found[i].starts_at, at) << "area " << i + 1;
+    at = found[i].resumes_at;
+    EXPECT_EQ(found[i].last, c.last_found && i + 1 == found.size()) << "area " << i + 1;
+  }
+  files.close(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, AreaFinderTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FinderCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+}  // namespace
+}  // namespace sniplist
