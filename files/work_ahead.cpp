@@ -28,9 +28,9 @@ std::unique_ptr<WorkAhead> WorkAhead::start(FileSystem& files, HostHandle source
   if (!ahead) {
     return nullptr;
   }
-  ahead->start_threads(std::min(cores, kMaxWorkers));
-  if (ahead->threads_.size() < 2) {
-    return nullptr;  // no thread, or one to find areas and none to prepare them
+  ahead->workers_wanted_ = std::min(cores, kMaxWorkers);
+  if (!ahead->start_finding()) {
+    return nullptr;
   }
   return ahead;
 }
@@ -44,24 +44,32 @@ WorkAhead::WorkAhead(FileSystem& files, HostHandle source, std::string directory
 
 WorkAhead::~WorkAhead() { drop(); }
 
-void WorkAhead::start_threads(unsigned workers) {
-  threads_.reserve(workers + 1);
-  const auto started = [&](std::function<void()> body) {
-    std::thread thread = try_start_quiet_thread([&] { return start_quiet_thread(std::move(body)); });
-    if (!thread.joinable()) {
-      return false;
-    }
-    threads_.push_back(std::move(thread));
-    return true;
-  };
-  if (!started([this] { find_all(); })) {
-    return;
+namespace {
+
+// A helper thread running `body` joins `threads`; false when none can be had.
+bool start_into(std::vector<std::thread>& threads, std::function<void()> body) {
+  std::thread thread = try_start_quiet_thread([&] { return start_quiet_thread(std::move(body)); });
+  if (!thread.joinable()) {
+    return false;
   }
-  for (unsigned i = 0; i < workers; ++i) {
-    if (!started([this] { work(); })) {
-      break;
-    }
+  threads.push_back(std::move(thread));
+  return true;
+}
+
+}  // namespace
+
+bool WorkAhead::start_finding() {
+  threads_.reserve(workers_wanted_ + 1);
+  return start_into(threads_, [this] { find_all(); });
+}
+
+bool WorkAhead::start_workers() {
+  workers_started_ = true;
+  unsigned started = 0;
+  while (started < workers_wanted_ && start_into(threads_, [this] { work(); })) {
+    ++started;
   }
+  return started > 0;
 }
 
 bool WorkAhead::stopping() const {
@@ -93,6 +101,7 @@ void WorkAhead::find_all() noexcept {
             changed_.notify_all();
             return;
           }
+          found_to_prepare_ = found_to_prepare_ || !piece->by_pass;
           jobs_.push_back(Job{.piece = std::move(*piece)});
           changed_.notify_all();
         }
@@ -229,6 +238,16 @@ WorkAhead::Claim WorkAhead::claim(std::uint64_t offset) {
     });
     if (at_pass_ < first_ + jobs_.size() && job(at_pass_).piece.starts_at == offset) {
       Job& here = job(at_pass_);
+      if (!workers_started_ && found_to_prepare_) {
+        lock.unlock();
+        const bool started = start_workers();
+        lock.lock();
+        if (!started) {
+          lock.unlock();
+          drop();
+          return Claim::None;
+        }
+      }
       if (here.piece.by_pass) {
         claimed_ = at_pass_;
         return Claim::ByPass;

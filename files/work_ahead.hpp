@@ -102,7 +102,11 @@ class WorkAhead {
     std::uint64_t written = 0;
     bool taken = false;
   };
-  void start_threads(unsigned workers);
+  // The finding thread, at the start; false when none can be had.
+  bool start_finding();
+  // The threads that prepare the areas, once an area to prepare has been found (a listing of
+  // small areas never starts them); false when none can be had.
+  bool start_workers();
   void find_all() noexcept;
   void work() noexcept;
   // Prepares `job` (taken from the list, state Working), the mutex not held.
@@ -131,11 +135,14 @@ class WorkAhead {
   // The job the pass has claimed or will claim next.
   std::uint64_t at_pass_ GUARDED_BY(mutex_) = 0;
   bool found_all_ GUARDED_BY(mutex_) = false;
+  bool found_to_prepare_ GUARDED_BY(mutex_) = false;  // a piece not by_pass was found
   bool stopping_ GUARDED_BY(mutex_) = false;
 
   // The pass's thread alone.
   std::optional<std::uint64_t> claimed_;
   std::vector<std::thread> threads_;
+  unsigned workers_wanted_ = 0;
+  bool workers_started_ = false;
   bool dropped_ = false;
 };
 

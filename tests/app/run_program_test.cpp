@@ -474,6 +474,7 @@ struct Outcome {
   std::string written;  // failure addresses masked
   std::string errors;
   int open_handles = 0;
+  int unnamed_made = 0;  // files prepared ahead
   int key_waits = 0;
   std::optional<int> ended_by;
   int stop_signal = 0;  // the stop request as the run left it
@@ -510,6 +511,7 @@ Outcome run_case(const RunCase& c, bool helpers, bool ahead = false) {
   outcome.written = masked(terminal.written());
   outcome.errors = terminal.errors();
   outcome.open_handles = files.open_handles();
+  outcome.unnamed_made = files.unnamed_made();
   outcome.key_waits = keyboard.waits();
   outcome.ended_by = signals.ended_by();
   outcome.signals_held = signals.held();
@@ -639,6 +641,15 @@ TEST_P(RunProgramTest, SameWithWorkAhead) {
   }
   EXPECT_EQ(ahead.errors, single.errors);
   EXPECT_EQ(ahead.open_handles, 0);
+}
+
+// The comparison above is not an empty one: in a clean split every area is prepared ahead.
+TEST(WorkAheadRunTest, PreparesEveryAreaOfACleanSplit) {
+  ::setenv("SNIPLIST_TEST_AHEAD_FROM", "0", 1);
+  const Outcome ahead = run_case(kRunCases.front(), true, true);
+  ::unsetenv("SNIPLIST_TEST_AHEAD_FROM");
+  EXPECT_EQ(ahead.status, 0);
+  EXPECT_EQ(ahead.unnamed_made, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunProgramTest, ::testing::ValuesIn(kRunCases),
