@@ -2,16 +2,19 @@
 // separator lines) into one new file each with copy_file_range, on N threads at once, and
 // times it. Not sniplist: no line rules, no headings; only what filling the areas' pages costs.
 //
-//   piece_copy LISTING THREADS [tmpfile]
+//   piece_copy LISTING THREADS [tmpfile|named [CHUNK_KIB]]
 //
 // tmpfile: each piece goes into an unnamed file (O_TMPFILE) that is linked into place in
-// order afterwards, as the program's work ahead does. Files are AREA<n>.TXT in the current
-// directory; the time is printed in milliseconds on standard output.
+// order afterwards, as the program's work ahead does. CHUNK_KIB: the most one copy_file_range
+// call copies (default: the whole piece). Files are AREA<n>.TXT in the current directory; the
+// time is printed in milliseconds on standard output, then the part of it spent finding the
+// pieces.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
   if (in < 0) die("open listing");
   const int threads = std::atoi(argv[2]);
   const bool tmpfile = argc > 3 && std::strcmp(argv[3], "tmpfile") == 0;
+  const std::size_t chunk =
+      argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) * 1024 : static_cast<std::size_t>(-1);
   struct stat st {};
   if (fstat(in, &st) != 0) die("fstat");
   const auto size = static_cast<std::size_t>(st.st_size);
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
     at = next;
   }
   if (from >= 0) pieces.push_back({from, static_cast<off_t>(size)});
+  const auto found = std::chrono::steady_clock::now();
   std::atomic<std::size_t> next_piece{0};
   auto work = [&] {
     for (;;) {
@@ -79,7 +85,8 @@ int main(int argc, char** argv) {
       loff_t off_in = piece.from;
       std::size_t left = static_cast<std::size_t>(piece.to - piece.from);
       while (left > 0) {
-        const ssize_t n = copy_file_range(in, &off_in, piece.fd, nullptr, left, 0);
+        const ssize_t n =
+            copy_file_range(in, &off_in, piece.fd, nullptr, std::min(left, chunk), 0);
         if (n <= 0) die("copy_file_range");
         left -= static_cast<std::size_t>(n);
       }
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-  std::printf("%.0f\n", ms.count());
+  const auto scan = std::chrono::duration<double, std::milli>(found - start);
+  std::printf("%.0f %.0f\n", ms.count(), scan.count());
   return 0;
 }

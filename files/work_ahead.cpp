@@ -231,6 +231,8 @@ WorkAhead::Claim WorkAhead::claim(std::uint64_t offset) {
         jobs_.pop_front();
         ++first_;
       }
+      // Areas the pass wrote itself may leave the list before a worker has passed over them.
+      next_to_begin_ = std::max(next_to_begin_, first_);
       changed_.notify_all();
     }
     wait_or_stop(lock, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
