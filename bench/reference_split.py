@@ -6,8 +6,9 @@ area rules, and prints the number of area files and the SHA-256 of their concate
 order:
 
     reference_split.py LISTING          ->  "<count> <sha256>"
-    reference_split.py --check DIR LISTING
-        compares DIR's AREA<n>.TXT files with that (exit status 1 and a message when they differ)
+    reference_split.py --check DIR [--check DIR ...] LISTING
+        compares each DIR's AREA<n>.TXT files with that (exit status 1 and a message when they
+        differ)
 
 It never prints a screen and knows nothing of the program's code, so a fast but wrong split
 cannot pass the benchmark.
@@ -97,7 +98,7 @@ def actual(directory, count):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", metavar="DIR")
+    parser.add_argument("--check", metavar="DIR", action="append")
     parser.add_argument("--expect", metavar="COUNT:SHA256",
                         help="the reference answer from an earlier run, instead of reading it")
     parser.add_argument("listing")
@@ -114,12 +115,14 @@ def main():
     if not args.check:
         print("%d %s" % want)
         return 0
-    got = actual(args.check, want[0])
-    if got != want:
-        print("area files in %s: %d files, sha256 %s; expected %d files, sha256 %s"
-              % (args.check, got[0], got[1], want[0], want[1]), file=sys.stderr)
-        return 1
-    return 0
+    status = 0
+    for directory in args.check:
+        got = actual(directory, want[0])
+        if got != want:
+            print("area files in %s: %d files, sha256 %s; expected %d files, sha256 %s"
+                  % (directory, got[0], got[1], want[0], want[1]), file=sys.stderr)
+            status = 1
+    return status
 
 
 if __name__ == "__main__":

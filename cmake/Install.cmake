@@ -60,6 +60,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the binary's shared libraries, as dpkg-shlibdeps reads them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build (its toolchain file names the Debian architecture): a package of that
+# architecture. dpkg-shlibdeps, told the architecture, reads Depends from that architecture's
+# own runtime libraries (multiarch: dpkg --add-architecture, then libc6:ARCH, libstdc++6:ARCH),
+# as a Debian cross build does. The compiler's sysroot would not do: its libraries belong to
+# the -cross packages, which would land in Depends.
+if(SNIPLIST_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SNIPLIST_DEB_ARCH})
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackHostArch.cmake @ONLY
+    CONTENT "set(ENV{DEB_HOST_ARCH} @SNIPLIST_DEB_ARCH@)\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackHostArch.cmake)
+endif()
 # <name>_<version>_<architecture>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's docs as Debian wants them, made from what `cmake --install` puts there: the

@@ -109,15 +109,19 @@ void ChannelWriter::flush() {
 }
 
 void ChannelWriter::write_out(std::string_view bytes) {
-  const std::span<const char> span(bytes.data(), bytes.size());
-  const HostResult<std::size_t> stored = at_offsets_
-                                             ? files_.write_at(handle_.get(), span, written_)
-                                             : files_.write(handle_.get(), span);
-  written_ += stored.value;
-  if (stored.ok() && stored.value == bytes.size()) {
-    return;
+  // In pieces, as the writing thread writes: see WriteBehind::kWritePiece.
+  while (!bytes.empty()) {
+    const std::span<const char> span(bytes.data(),
+                                     std::min(bytes.size(), WriteBehind::kWritePiece));
+    const HostResult<std::size_t> stored = at_offsets_
+                                               ? files_.write_at(handle_.get(), span, written_)
+                                               : files_.write(handle_.get(), span);
+    written_ += stored.value;
+    if (!stored.ok() || stored.value != span.size()) {
+      throw give_up(stored.error);
+    }
+    bytes.remove_prefix(span.size());
   }
-  throw give_up(stored.error);
 }
 
 void ChannelWriter::cut_to_written() {

@@ -16,6 +16,9 @@
 #include "host/posix_host.hpp"
 #include "host/stop_request.hpp"
 
+// Sizes and offsets pass 4 GiB: a build with a 32-bit off_t could not open such a listing.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace sniplist {
 namespace {
 

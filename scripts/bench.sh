@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Whole-run speed of sniplist next to its peers, on listings made by bench/make_listing.py:
-#   - stream mode (stdout to a file) against `cat listing > copy`, 1 GiB in 99 areas;
+#   - stream mode (stdout to a file) against `cat listing > copy`, 1 GiB in 99 areas, and 1 GiB
+#     in 3 areas (little to share out among the areas);
 #   - 10,000 small areas against GNU csplit cutting the same listing at the same lines;
+#   - the sample listing (4 areas) against csplit, process start included: a batch of runs one
+#     after another, each in a directory of its own, is one timing;
 #   - mawk and gawk splitting at the same separator lines (when installed);
 #   - display mode in a pseudo-terminal (under `script`) against stream mode;
 #   - 100 MiB listings with a 0x00 in every entry line, or an LF inside them, against a clean one;
 #   - 100,000 small areas against 10,000, per area;
 #   - peak resident memory for a 10 MiB and a 1 GiB listing, and per area for 100,000 areas;
 #   - the Google benchmarks of the line reader against memchr (when built).
-#   - stream mode with no helper thread to be had (prlimit --nproc=1; as root, as nobody).
+#   - stream mode with no helper thread to be had (prlimit --nproc=1; as root, as nobody);
+#   - on two cores (the first two this process may use; taskset, for sniplist and its
+#     baselines alike): the 1 GiB rows against cat and without a helper thread, and the 10,000
+#     areas against csplit and in display mode. The number of cores is printed with the report.
 # The commands alternate over several rounds and the medians are compared. Every sniplist run
 # is checked against a slow reference split (count of area files and SHA-256 of their
 # concatenation), so a fast but wrong run cannot count; the peers' file counts are checked.
@@ -18,7 +24,8 @@
 #   scripts/bench.sh [--rounds N] [--scratch DIR] [--pause SECONDS] [--smoke]
 #
 # --pause: before each cold run, after the sync (3 s; none in a smoke run).
-# --smoke: small listings, one round, only checks that everything works (for CI).
+# --smoke: small listings, one round, only checks that everything works (for CI); on two cores
+#   only the cold runs (a warm run differs only in the untimed run before it).
 # SNIPLIST_BIN names a built sniplist to use instead of building the release preset;
 # SNIPLIST_BENCH_BIN a built sniplist_bench (else it is built when Google Benchmark is there).
 set -euo pipefail
@@ -28,7 +35,7 @@ rounds=5
 smoke=0
 scratch=""
 pause=3
-usage() { sed -n '2,21s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,30s/^# \{0,1\}//p' "$0"; }
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) smoke=1 ;;
@@ -86,8 +93,8 @@ else
   scratch=$(cd "$scratch" && pwd)
   cleanup_paths=("$scratch/work")
   free_kib=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
-  if [ "$free_kib" -lt $((4 * 1024 * 1024)) ]; then
-    echo "bench.sh: $scratch has $((free_kib / 1024)) MiB free; the 1 GiB runs need 4 GiB" >&2
+  if [ "$free_kib" -lt $((5 * 1024 * 1024)) ]; then
+    echo "bench.sh: $scratch has $((free_kib / 1024)) MiB free; the 1 GiB runs need 5 GiB" >&2
     exit 1
   fi
 fi
@@ -99,16 +106,18 @@ mkdir -p "$work" "$results" "$scratch/listings"
 # --- the listings and their reference answers -----------------------------------------------
 # NAME AREAS SIZE SEED [VARIANT]
 if [ "$smoke" -eq 1 ]; then
-  listings=("big 99 2M 1" "many 300 130K 2" "huge 3000 1300K 4" "small 99 256K 3"
+  listings=("big 99 2M 1" "three 3 2M 6" "many 300 130K 2" "huge 3000 1300K 4" "small 99 256K 3"
     "clean 99 1M 5" "nul 99 1M 5 nul" "lf 99 1M 5 lf")
+  sample_runs=3
   big_label="2 MiB" small_label="256 KiB" many_label="300" huge_label="3,000" mid_label="1 MiB"
 else
-  listings=("big 99 1G 1" "many 10000 4400K 2" "huge 100000 44M 4" "small 99 10M 3"
-    "clean 99 100M 5" "nul 99 100M 5 nul" "lf 99 100M 5 lf")
+  listings=("big 99 1G 1" "three 3 1G 6" "many 10000 4400K 2" "huge 100000 44M 4"
+    "small 99 10M 3" "clean 99 100M 5" "nul 99 100M 5 nul" "lf 99 100M 5 lf")
+  sample_runs=100
   big_label="1 GiB" small_label="10 MiB" many_label="10,000" huge_label="100,000"
   mid_label="100 MiB"
 fi
-declare -A listing_path listing_areas listing_expect
+declare -A listing_path listing_areas listing_expect listing_runs
 for entry in "${listings[@]}"; do
   read -r name areas size seed variant <<<"$entry"
   variant=${variant:-clean}
@@ -131,26 +140,55 @@ for entry in "${listings[@]}"; do
     exit 1
   fi
 done
+# The shipped sample, copied so that no run can touch the source tree, and split many times
+# over in one timing: one run takes a few milliseconds, most of them the process's start.
+cp "$root/examples/sample.lst" "$scratch/listings/sample.lst"
+listing_path[sample]=$scratch/listings/sample.lst
+listing_areas[sample]=4
+listing_runs[sample]=$sample_runs
+listing_expect[sample]=$(python3 "$root/bench/reference_split.py" "${listing_path[sample]}" |
+  tr ' ' ':')
+if [ "${listing_expect[sample]%%:*}" != 4 ]; then
+  echo "bench.sh: the reference split of the sample gives ${listing_expect[sample]%%:*} areas, not 4" >&2
+  exit 1
+fi
+
+# --- the cores ------------------------------------------------------------------------------
+# The CPUs this process may use (its affinity, as nproc counts them), and the first two of
+# them for the two-core rows; none where taskset is missing or there are fewer than two.
+all_cpus=$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))')
+cores=$(nproc)
+two_cpus="" two_cores=0
+if command -v taskset >/dev/null && [ "$cores" -ge 2 ]; then
+  two_cpus=$(cut -d, -f1-2 <<<"$all_cpus")
+  two_cores=$(taskset -c "$two_cpus" nproc 2>/dev/null) || two_cpus=""
+fi
+# pin CPUS: this shell, and so every run it starts from here on, on those CPUs only.
+pin() { taskset -pc "$1" $$ >/dev/null; }
 
 # --- the commands ---------------------------------------------------------------------------
 have() { command -v "$1" >/dev/null; }
 # Areas at the same separator lines as the program; the header block before the first one is
 # skipped. close() keeps the number of open files at one.
 awk_split='/^----------/ { if (out) close(out); n++; out = "AREA" n ".TXT"; next } out { print > out }'
-display_command() { printf '%q %q' "$SNIPLIST_BIN" "$1"; }
+# The command that `script` runs, for /bin/sh (each word in single quotes): `script` hands it to
+# $SHELL, so the runs below name /bin/sh as that, whatever the user's login shell.
+sh_quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+display_command() { printf '%s %s' "$(sh_quote "$SNIPLIST_BIN")" "$(sh_quote "$1")"; }
 
 run_cat() { cat "$1" >copy; }
 run_stream() { "$SNIPLIST_BIN" "$1" </dev/null >screen.out; }
 # A terminal that takes cursor addressing and UTF-8, whatever the caller's TERM and locale:
 # without them the run would not draw at all.
 run_display() {
-  TERM=xterm LC_ALL=C.UTF-8 script -qfc "$(display_command "$1")" /dev/null </dev/null >/dev/null
+  SHELL=/bin/sh TERM=xterm LC_ALL=C.UTF-8 script -qfc "$(display_command "$1")" /dev/null \
+    </dev/null >/dev/null
 }
 # Stream mode started the same way as display mode, under `script` with its pseudo-terminal,
 # but with standard output a file: the baseline that makes the two modes' own costs comparable,
 # since `script` itself takes a fixed time to start and end.
 run_streampty() {
-  script -qfc "$(display_command "$1") >screen.out" /dev/null </dev/null >/dev/null
+  SHELL=/bin/sh script -qfc "$(display_command "$1") >screen.out" /dev/null </dev/null >/dev/null
 }
 # With room for one process, this one: no helper thread can be started. Root has no such
 # limit, so as root the run is made as nobody, on a copy of the binary and a link to the
@@ -171,31 +209,63 @@ run_gawk() { gawk "$awk_split" "$1"; }
 
 wrong=0
 area_file_count() { find "$1" -maxdepth 1 -name 'AREA*' | wc -l; }
-# check COMMAND LISTING DIR: what a run left must be what it should be.
+# check COMMAND LISTING DIR...: what each run left must be what it should be.
 check() {
-  local command=$1 name=$2 dir=$3 want
+  local command=$1 name=$2 dir want
+  shift 2
   case $command in
     stream | display | streampty | nothread)
+      local checks=()
+      for dir; do checks+=(--check "$dir"); done
       if ! python3 "$root/bench/reference_split.py" --expect "${listing_expect[$name]}" \
-          --check "$dir" "${listing_path[$name]}"; then
+          "${checks[@]}" "${listing_path[$name]}"; then
         echo "WRONG: sniplist $command on $name" >&2
         wrong=1
       fi
-      if [ -e "$dir/TEMP.\$\$\$" ]; then
-        echo "WRONG: sniplist $command on $name left TEMP.\$\$\$" >&2
-        wrong=1
-      fi
+      for dir; do
+        if [ -e "$dir/TEMP.\$\$\$" ]; then
+          echo "WRONG: sniplist $command on $name left TEMP.\$\$\$" >&2
+          wrong=1
+        fi
+      done
       return ;;
     csplit) want=$((listing_areas[$name] + 1)) ;;  # the header block is a piece of its own
     mawk | gawk) want=${listing_areas[$name]} ;;
-    cat) cmp -s "$dir/copy" "${listing_path[$name]}" || { echo "WRONG: cat" >&2; wrong=1; }
+    cat)
+      for dir; do
+        cmp -s "$dir/copy" "${listing_path[$name]}" || { echo "WRONG: cat" >&2; wrong=1; }
+      done
       return ;;
   esac
   local got
-  got=$(area_file_count "$dir")
-  if [ "$got" -ne "$want" ]; then
-    echo "WRONG: $command on $name made $got files, not $want" >&2
-    wrong=1
+  for dir; do
+    got=$(area_file_count "$dir")
+    if [ "$got" -ne "$want" ]; then
+      echo "WRONG: $command on $name made $got files, not $want" >&2
+      wrong=1
+    fi
+  done
+}
+
+# run_in COMMAND LISTING DIR: the command run in DIR; for a listing split many times over, in
+# each of DIR's numbered directories in turn (see run_dirs).
+run_in() {
+  local command=$1 name=$2 dir=$3 runs=${listing_runs[$2]:-1}
+  if [ "$runs" -eq 1 ]; then
+    (cd "$dir" && "run_$command" "${listing_path[$name]}")
+  else
+    (for ((i = 1; i <= runs; i++)); do
+      cd "$dir/$i" && "run_$command" "${listing_path[$name]}" || exit
+    done)
+  fi
+}
+# run_dirs LISTING DIR: the directories run_in runs in.
+run_dirs() {
+  local runs=${listing_runs[$1]:-1}
+  if [ "$runs" -eq 1 ]; then
+    echo "$2"
+  else
+    seq -f "$2/%.0f" 1 "$runs"
   fi
 }
 
@@ -204,16 +274,20 @@ check() {
 # user's run. warm: the same command runs once untimed first, in the same way; on the virtual
 # machine these figures come from, the first program to write a lot after another one has freed
 # a lot of memory writes at the host's pace, whatever the program, and the run before takes that.
+# The key of a two-core run ends in -two (cores_tag, set while this shell is pinned).
+cores_tag=""
 timed() {
-  local command=$1 name=$2 mode=$3 dir=$work/run-$1-$2 start end key=$1-$2
+  local command=$1 name=$2 mode=$3 dir=$work/run-$1-$2 start end key=$1-$2$cores_tag
   [ "$mode" = warm ] && key=$key-warm
   if [ "$command" = nothread ] && [ -n "$nobody_run" ]; then
     dir=$nobody_dir/run
   fi
-  fresh() { rm -rf "$dir" && mkdir "$dir" && chmod 0777 "$dir"; }
+  local dirs
+  mapfile -t dirs < <(run_dirs "$name" "$dir")
+  fresh() { rm -rf "$dir" && mkdir -p "${dirs[@]}" && chmod 0777 "$dir"; }
   fresh
   if [ "$mode" = warm ]; then
-    (cd "$dir" && "run_$command" "${listing_path[$name]}") >/dev/null 2>&1 || true
+    run_in "$command" "$name" "$dir" >/dev/null 2>&1 || true
     fresh
     sync  # what earlier runs left for writing back should not land inside this one
   else
@@ -221,10 +295,10 @@ timed() {
     sleep "$pause"
   fi
   start=$EPOCHREALTIME
-  (cd "$dir" && "run_$command" "${listing_path[$name]}")
+  run_in "$command" "$name" "$dir"
   end=$EPOCHREALTIME
   echo "$start $end" | awk '{ printf "%.6f\n", $2 - $1 }' >>"$results/$key"
-  check "$command" "$name" "$dir"
+  check "$command" "$name" "${dirs[@]}"
   rm -rf "$dir"
 }
 
@@ -267,16 +341,24 @@ peak_memory() {
 
 commands_big=(cat stream)
 commands_many=(stream csplit)
+commands_sample=(stream csplit)
+# On two cores: sniplist and what its targets compare it with, no peers.
+commands_two_big=(cat stream)
+commands_two_many=(stream csplit)
 if nobody_setup big; then
   commands_big+=(nothread)
+  commands_two_big+=(nothread)
   [ -n "$nobody_dir" ] && cleanup_paths+=("$nobody_dir")
 fi
 have script && commands_big+=(display) && commands_many+=(display streampty)
+have script && commands_two_many+=(display streampty)
 have csplit && commands_big+=(csplit)
 have mawk && commands_big+=(mawk) && commands_many+=(mawk)
 have gawk && commands_big+=(gawk) && commands_many+=(gawk)
 have csplit || { [ "$smoke" -eq 1 ] && missing csplit "compare with GNU csplit"; }
 have csplit || commands_many=("${commands_many[@]/csplit/}")
+have csplit || commands_sample=("${commands_sample[@]/csplit/}")
+have csplit || commands_two_many=("${commands_two_many[@]/csplit/}")
 
 # Rotated each round, so that no command always runs first or right after the same one.
 rotate() {
@@ -289,6 +371,7 @@ rotate() {
 }
 
 echo "sniplist $SNIPLIST_BIN" >&2
+echo "cores: $cores (CPUs $all_cpus); two-core rows on CPUs ${two_cpus:-none}" >&2
 for ((round = 0; round < rounds; round++)); do
   echo "round $((round + 1)) of $rounds" >&2
   # The peers' own speed is not a target: they are timed cold only.
@@ -297,9 +380,37 @@ for ((round = 0; round < rounds; round++)); do
     case $command in cat | stream | nothread | display) timed "$command" big warm ;; esac
   done < <(rotate "$round" "${commands_big[@]}")
   while read -r command; do
+    timed "$command" three cold
+    timed "$command" three warm
+  done < <(rotate "$round" cat stream)
+  while read -r command; do
     [ -n "$command" ] && timed "$command" many cold
     case $command in stream | csplit | display | streampty) timed "$command" many warm ;; esac
   done < <(rotate "$round" "${commands_many[@]}")
+  while read -r command; do
+    [ -n "$command" ] || continue
+    timed "$command" sample cold
+    timed "$command" sample warm
+  done < <(rotate "$round" "${commands_sample[@]}")
+  if [ -n "$two_cpus" ]; then
+    pin "$two_cpus"
+    cores_tag=-two
+    while read -r command; do
+      timed "$command" big cold
+      [ "$smoke" -eq 1 ] || timed "$command" big warm
+    done < <(rotate "$round" "${commands_two_big[@]}")
+    while read -r command; do
+      timed "$command" three cold
+      [ "$smoke" -eq 1 ] || timed "$command" three warm
+    done < <(rotate "$round" cat stream)
+    while read -r command; do
+      [ -n "$command" ] || continue
+      timed "$command" many cold
+      [ "$smoke" -eq 1 ] || timed "$command" many warm
+    done < <(rotate "$round" "${commands_two_many[@]}")
+    cores_tag=""
+    pin "$all_cpus"
+  fi
   while read -r name; do
     timed stream "$name" cold
     timed stream "$name" warm
@@ -322,13 +433,14 @@ fi
 # --- the report -----------------------------------------------------------------------------
 python3 - "$results" "$smoke" "$rounds" "$big_label" "$small_label" "$many_label" \
     "$google_json" "$(df -PT "$scratch" | awk 'NR == 2 { print $2 }')" "$huge_label" \
-    "$mid_label" <<'EOF'
+    "$mid_label" "$cores" "$all_cpus" "$two_cpus" "$two_cores" "$sample_runs" <<'EOF'
 import json
 import os
 import statistics
 import sys
 
-results, smoke, rounds, big, small, many, google, fstype, huge, mid = sys.argv[1:]
+(results, smoke, rounds, big, small, many, google, fstype, huge, mid, cores, all_cpus, two_cpus,
+ two_cores, sample_runs) = sys.argv[1:]
 smoke = smoke == "1"
 
 
@@ -347,6 +459,8 @@ def peak(key):
 
 
 print(f"sniplist whole runs: medians of {rounds} alternating round(s), scratch on {fstype}")
+print(f"cores: {cores} (the CPUs this process may use: {all_cpus}); two-core rows: "
+      + (f"CPUs {two_cpus} ({two_cores} cores there)" if two_cpus else "not measured"))
 print(f"  {'':<52} {'cold':>8}   {'warm':>8}")
 rows = [
     (f"cat listing > copy, {big}", "cat-big"),
@@ -356,12 +470,16 @@ rows = [
     (f"GNU csplit, {big}", "csplit-big"),
     (f"mawk, {big}", "mawk-big"),
     (f"gawk, {big}", "gawk-big"),
+    (f"cat listing > copy, {big}, 3 areas", "cat-three"),
+    (f"sniplist stream mode, {big}, 3 areas", "stream-three"),
     (f"sniplist stream mode, {many} areas", "stream-many"),
     (f"sniplist display mode, {many} areas", "display-many"),
     (f"sniplist stream mode under script, {many} areas", "streampty-many"),
     (f"GNU csplit, {many} areas", "csplit-many"),
     (f"mawk, {many} areas", "mawk-many"),
     (f"gawk, {many} areas", "gawk-many"),
+    (f"sniplist stream mode, the sample, {sample_runs} runs", "stream-sample"),
+    (f"GNU csplit, the sample, {sample_runs} runs", "csplit-sample"),
     (f"sniplist stream mode, {huge} areas", "stream-huge"),
     (f"sniplist stream mode, {mid}, clean", "stream-clean"),
     (f"sniplist stream mode, {mid}, 0x00 in every line", "stream-nul"),
@@ -373,10 +491,17 @@ def shown(value, unit):
     return f"{'-':>8} " if value is None else f"{value:8.3f}{unit}"
 
 
-for label, key in rows:
-    cold, warm = median(key), median(key + "-warm")
-    if cold is not None or warm is not None:
-        print(f"  {label:<52} {shown(cold, ' s')} {shown(warm, ' s')}")
+def times(rows, tag=""):
+    for label, key in rows:
+        cold, warm = median(key + tag), median(key + tag + "-warm")
+        if cold is not None or warm is not None:
+            print(f"  {label:<52} {shown(cold, ' s')} {shown(warm, ' s')}")
+
+
+times(rows)
+if two_cpus:
+    print(f"On two cores (CPUs {two_cpus})")
+    times(rows, "-two")
 
 checks = []
 
@@ -403,15 +528,29 @@ def ratio(label, top, bottom, limit, scale=1.0, warm_too=False):
 print("Ratios")
 print(f"  {'':<52} {'cold':>8}   {'warm':>8}")
 ratio(f"stream / cat, {big}", "stream-big", "cat-big", 1.0, warm_too=True)
+ratio(f"stream / cat, {big} in 3 areas", "stream-three", "cat-three", 1.0, warm_too=True)
 ratio(f"stream / no helper thread, {big}", "stream-big", "nothread-big", 1.0, warm_too=True)
 ratio(f"stream / csplit, {many} areas", "stream-many", "csplit-many", 1.0)
 # Both under `script`, so that its start-up, the same for both, is not charged to display mode.
 ratio(f"display / stream, both under script, {many} areas", "display-many", "streampty-many", 1.0)
+ratio("stream / csplit, the sample, process start included", "stream-sample", "csplit-sample",
+      1.0)
 ratio(f"0x00 in every line / clean, {mid}", "stream-nul", "stream-clean", 1.3)
 ratio(f"LFs inside lines / clean, {mid}", "stream-lf", "stream-clean", 1.2)
 # Linear: the time per area stays what it is for a tenth of the areas.
 ratio(f"per area, {huge} / {many} areas", "stream-huge", "stream-many", 1.25,
       scale=int(huge.replace(",", "")) / int(many.replace(",", "")))
+if two_cpus:
+    print(f"Ratios on two cores (CPUs {two_cpus})")
+    print(f"  {'':<52} {'cold':>8}   {'warm':>8}")
+    ratio(f"stream / cat, {big}", "stream-big-two", "cat-big-two", 1.0, warm_too=True)
+    ratio(f"stream / cat, {big} in 3 areas", "stream-three-two", "cat-three-two", 1.0,
+          warm_too=True)
+    ratio(f"stream / no helper thread, {big}", "stream-big-two", "nothread-big-two", 1.0,
+          warm_too=True)
+    ratio(f"stream / csplit, {many} areas", "stream-many-two", "csplit-many-two", 1.0)
+    ratio(f"display / stream, both under script, {many} areas", "display-many-two",
+          "streampty-many-two", 1.0)
 print("For comparison (no target; cold)")
 for label, top, bottom in ((f"display / stream, {big}, 99 areas", "display-big", "stream-big"),
                            (f"display under script / stream, {many} areas", "display-many",

@@ -16,8 +16,16 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-command -v clang++ >/dev/null || { echo "clang++ is not installed" >&2; exit 2; }
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cxx=$(command -v clang++) || { echo "clang++ is not installed" >&2; exit 2; }
+# The compiler by its path: CMake throws away the cache of a build tree whose compiler changed,
+# and with it this script's options. A tree made with another clang++ is configured afresh
+# (its corpus kept).
+cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ -n "$cached" ] && [ "$cached" != "$cxx" ]; then
+  echo "fuzz.sh: $build was configured with $cached; configuring it afresh for $cxx" >&2
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSNIPLIST_FUZZ=ON -DSNIPLIST_TESTS=OFF -DSNIPLIST_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" >/dev/null
 

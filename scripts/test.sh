@@ -25,7 +25,8 @@ packages=(
   "libgtest-dev /usr/include/gtest/gtest.h"
   "python3 python3"
   "tmux tmux"                                     # the terminal tests
-  "util-linux flock setpriv prlimit"              # locks; runs as nobody, with a process limit
+  "util-linux flock setpriv prlimit taskset"      # locks; runs as nobody, with a process limit,
+                                                  # on two cores
   "bsdutils script"                               # the benchmark smoke run's terminal
   "coreutils csplit timeout"
   "diffutils cmp diff"
@@ -43,6 +44,15 @@ packages=(
   "libclang-rt-dev /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
   "clang-format clang-format"                     # the format check
   "clang-tidy clang-tidy"                         # the checks of .clang-tidy
+  # The cross runs (scripts/cross.sh): compilers, qemu-user, and arm64's runtime libraries
+  # for the arm64 package's Depends (multiarch: its architecture is added first).
+  "g++-aarch64-linux-gnu aarch64-linux-gnu-g++"
+  "g++-arm-linux-gnueabihf arm-linux-gnueabihf-g++"
+  "g++-s390x-linux-gnu s390x-linux-gnu-g++"
+  "qemu-user qemu-aarch64 qemu-arm qemu-s390x"
+  "libc6:arm64 /usr/lib/aarch64-linux-gnu/libc.so.6"
+  "libstdc++6:arm64 /usr/lib/aarch64-linux-gnu/libstdc++.so.6"
+  "libgcc-s1:arm64 /usr/lib/aarch64-linux-gnu/libgcc_s.so.1"
 )
 missing=()
 for entry in "${packages[@]}"; do
@@ -58,6 +68,13 @@ done
 if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "scripts/test.sh: installing ${missing[*]}" >&2
+    for package in "${missing[@]}"; do
+      foreign=${package#*:}
+      if [ "$foreign" != "$package" ] &&
+        ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
+        dpkg --add-architecture "$foreign"
+      fi
+    done
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
       "${missing[@]}" >/dev/null
@@ -65,8 +82,8 @@ if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
     cat >&2 <<EOF
 scripts/test.sh: the tests need these Debian packages, which are missing:
   ${missing[*]}
-Install them (apt-get install ${missing[*]}),
-or run scripts/test.sh as root to have them installed,
+Install them (apt-get install ${missing[*]}; a package named :ARCH
+after dpkg --add-architecture ARCH), or run scripts/test.sh as root to have them installed,
 or run scripts/test.sh --no-install to skip the tests that need them.
 EOF
     exit 1
@@ -97,4 +114,14 @@ if command -v clang++ >/dev/null; then
 else
   echo "scripts/test.sh: clang++ is missing: the locking check is left out" >&2
 fi
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+status=0
+ctest --test-dir build/test --output-on-failure -j "$jobs" || status=$?
+# ctest's summary shows a skipped test as "Skipped" alone, and a test that left a part out as
+# passed: the reasons are the tests' own "SKIPPED:" and "PARTIAL:" lines, listed here.
+notes=$(awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+  /^(SKIPPED|PARTIAL): / { print "  " name ": " $0 }' build/test/Testing/Temporary/LastTest.log)
+if [ -n "$notes" ]; then
+  echo "Skipped tests and parts left out:"
+  printf '%s\n' "$notes"
+fi
+exit "$status"

@@ -27,7 +27,7 @@ esac
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$prebuilt" -eq 1 ]; then
   if [ ! -x build/tsan/sniplist ] || [ ! -x build/tsan/tests/sniplist_tests ]; then
-    echo "tsan.sh: no ThreadSanitizer build in build/tsan (cmake --preset tsan, then build it)"
+    echo "SKIPPED: no ThreadSanitizer build in build/tsan (cmake --preset tsan, then build it)"
     exit 77
   fi
 else
@@ -41,7 +41,7 @@ export TSAN_OPTIONS="exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 # Some kernels lay memory out in a way this ThreadSanitizer runtime cannot start under (it says
 # "unexpected memory mapping" or fails to map its shadow): that is the machine, not a report.
 if ! probe=$(build/tsan/tests/sniplist_tests --gtest_list_tests 2>&1 >/dev/null); then
-  echo "tsan.sh: the ThreadSanitizer runtime does not start on this machine: skipping" >&2
+  echo "SKIPPED: the ThreadSanitizer runtime does not start on this machine"
   printf '%s\n' "$probe" | head -n 3 >&2
   exit 77
 fi

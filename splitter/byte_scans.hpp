@@ -33,6 +33,9 @@ void use_wide_scans(WideScans scans);
 // without an LF right after it (a CR alone ends a line, and the copy writes CR LF), an LF inside a
 // line followed by a CR (that CR is the line's own, not its end), a NUL or 0x1A; `hyphen_start` an
 // LF followed by a hyphen, a line that may be a separator line; `has_line_end` a CR LF.
+// The masks are made byte by byte, or by a movemask (whose bit i is lane i), never by reading
+// bytes as a word, so bit i is byte i on either byte order. Without SSE2 the plain form is built
+// (arm64, armhf and s390x: their tests run under emulation).
 struct BlockScan {
   std::uint64_t doubt = 0;
   std::uint64_t hyphen_start = 0;

@@ -265,7 +265,7 @@ const std::vector<RunCase> kRunCases = {
      .input_name = "NOLIST.TXT",
      .stream_tail = "Cannot find NOLIST.TXT\r\n" + kRule + "\r\n",
      .end = End::NotSplit},
-    {.name = "AMissingListingInADirectoryNotWritableIsNotFound",
+    {.name = "MissingListingInUnwritableDirIsNotFound",
      .input_name = "NOLIST.TXT",
      .setup =
          [](FakeFileSystem& files) {
@@ -335,7 +335,7 @@ const std::vector<RunCase> kRunCases = {
      .stream_tail = report("Disk full"),
      .failure = "Disk full",
      .end = End::NotSplit},
-    {.name = "TheLastAreaFileFailingToCloseIsReportedAfterTheCompletionReport",
+    {.name = "LastAreaCloseFailsAfterCompletionReport",
      .input_name = "FILES.LST",
      .before = {{"FILES.LST", kTwoAreas}},
      .wrap = [](FileSystem& files) -> std::unique_ptr<FileSystem> {
@@ -389,7 +389,7 @@ const std::vector<RunCase> kRunCases = {
      .stream_tail = report("Device I/O error"),
      .failure = "Device I/O error",
      .end = End::NotSplit},
-    {.name = "SigtermInTheMiddleOfASplitClosesEveryFile",
+    {.name = "SigtermMidSplitClosesEveryFile",
      .input_name = "FILES.LST",
      .before = {{"FILES.LST", kBigListing}},
      .wrap = [](FileSystem& files) -> std::unique_ptr<FileSystem> {
@@ -402,7 +402,7 @@ const std::vector<RunCase> kRunCases = {
      .stream_tail = "Writing AREA2.TXT\r\n",
      .end = End::NotSplit,
      .ended_by = SIGTERM},
-    {.name = "AListingNamedLikeAnAreaFileIsNotOverwritten",
+    {.name = "AListingNamedAsAnAreaFileIsKept",
      .input_name = "AREA1.TXT",
      .before = {{"AREA1.TXT", kTwoAreas}},
      .after = {{"AREA1.TXT", kTwoAreas}, {"TEMP.$$$", " 1 \r\n"}},
@@ -563,7 +563,7 @@ TEST_P(RunProgramTest, Run) {
 
 // Reading ahead and writing behind change nothing a run leaves: the same files, the same
 // bytes on standard output and standard error, the same end.
-TEST_P(RunProgramTest, SameWithAndWithoutHelperThreads) {
+TEST_P(RunProgramTest, SameWithoutThreads) {
   const RunCase& c = GetParam();
   const Outcome alone = run_case(c, false);
   const Outcome helped = run_case(c, true);

@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(ScreenModelTab, ScreenModelTabTest,
                                            TabCase{"AtColumn8OneBlank", 8, 1, 8, 9},
                                            TabCase{"AtStopGoesToNextStop", 9, 1, 9, 17},
                                            TabCase{"AtColumn80FillsRow", 80, 1, 80, 81},
-                                           TabCase{"AtFullRowFillsNextRowTo8", 81, 2, 1, 9}),
+                                           TabCase{"FullRowFillsNextRowTo8", 81, 2, 1, 9}),
                          [](const ::testing::TestParamInfo<TabCase>& param) {
                            return std::string(param.param.name);
                          });

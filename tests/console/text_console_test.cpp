@@ -193,7 +193,7 @@ void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(ConsoleRangeTest, OutOfRangeArgumentIsIllegalFunctionCall) {
+TEST_P(ConsoleRangeTest, OutOfRangeIsIllegalFunctionCall) {
   for (const bool display : {true, false}) {
     SCOPED_TRACE(display ? "display" : "stream");
     FakeTerminal terminal(display);

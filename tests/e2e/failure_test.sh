@@ -185,9 +185,9 @@ for rows in 25 24; do
   for key in x C-c Up Enter; do
     dir=$(new_case_dir)
     eight_lines "$dir/short.lst"
-    tmux_start "$dir" 80 "$rows" short.lst
-    tmux_wait_prompt
     label="key prompt answered by $key"
+    tmux_case="$label, 80x$rows" tmux_start "$dir" 80 "$rows" short.lst
+    tmux_wait_prompt
     expect_screen "$label, waiting" "$rows" --running banner header report "Input past end of file" prompt-wait
     tmux_keys "$key"
     tmux_wait_end
@@ -308,7 +308,7 @@ if command -v bash >/dev/null; then
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
   E2E_TMUX_SOCKET="sniplist-e2e-$$-jobs"
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x 80 -y 25 \
-    "cd $(printf '%q' "$dir") && env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+    -c "$dir" env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i
   tmux -L "$E2E_TMUX_SOCKET" set-option -g status off >/dev/null
   tty=$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{pane_tty}')
   tmux_keys -l "$(printf '%q' "$SNIPLIST_BIN") JOBS.LST"

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/fault_lib.sh"
 
 if ! command -v valgrind >/dev/null; then
-  echo "valgrind is not installed: skipping the memory check" >&2
+  echo "SKIPPED: valgrind is not installed: the memory check needs it"
   exit 77
 fi
 # Built once for the suite (SNIPLIST_UNSANITIZED_BIN), else here.

@@ -87,7 +87,7 @@ require_tmux
 for signal in TERM HUP; do
   dir=$(new_case_dir)
   cp "$work/long.lst" "$dir/LONG.LST"
-  tmux_start "$dir" 80 25 LONG.LST
+  tmux_case="tmux SIG$signal" tmux_start "$dir" 80 25 LONG.LST
   pid=$(tmux_pid)
   tmux_wait_file "$dir/AREA20.TXT" || true
   kill -s "$signal" "$pid" || fail "tmux SIG$signal: the run ended before the signal"

@@ -9,7 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 if ! command -v strace >/dev/null; then
-  echo "strace is not installed: skipping the fault sweep" >&2
+  echo "SKIPPED: strace is not installed: the fault sweep needs it"
   exit 77
 fi
 if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$SNIPLIST_BIN" \
@@ -35,7 +35,7 @@ if [ -z "${SNIPLIST_UNSANITIZED_BIN:-}" ]; then
   bash "$E2E_HERE/build_unsanitized.sh" "$SNIPLIST_SOURCE" "$(dirname "$binary")"
 fi
 if ! command -v prlimit >/dev/null; then
-  echo "prlimit is not installed: skipping the address-space limits" >&2
+  echo "PARTIAL: prlimit is not installed: the address-space limits left out"
 else
   for listing in "$E2E_DIR/big.lst" "$SNIPLIST_SOURCE/examples/sample.lst"; do
     if "$E2E_PYTHON" -S "$E2E_HERE/fault_sweep.py" "$binary" "$listing" --address-space \

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "${SNIPLIST_SOURCE:?}"
 if ! command -v clang-format >/dev/null; then
-  echo "clang-format is not installed: skipping the format check" >&2
+  echo "SKIPPED: clang-format is not installed: the format check needs it"
   exit 77
 fi
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' 2>/dev/null || find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' \) -print)

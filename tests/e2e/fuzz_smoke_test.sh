@@ -5,7 +5,7 @@ set -euo pipefail
 source="${SNIPLIST_SOURCE:?SNIPLIST_SOURCE must name the source tree}"
 
 if ! command -v clang++ >/dev/null; then
-  echo "clang++ is not installed: skipping the fuzz smoke run" >&2
+  echo "SKIPPED: clang++ is not installed: the fuzz smoke run needs it"
   exit 77
 fi
 probe=$(mktemp -d)
@@ -13,7 +13,7 @@ trap 'rm -rf "$probe"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
   >"$probe/probe.cpp"
 if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
-  echo "clang++ has no libFuzzer: skipping the fuzz smoke run" >&2
+  echo "SKIPPED: clang++ has no libFuzzer (libclang-rt-dev): the fuzz smoke run needs it"
   exit 77
 fi
 

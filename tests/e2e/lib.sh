@@ -28,7 +28,16 @@ cleanup_e2e() {
 }
 trap cleanup_e2e EXIT
 
-command -v python3 >/dev/null || { echo "python3 is not installed: skipping" >&2; exit 77; }
+# skip REASON: ends the script as skipped (77 to ctest) with one "SKIPPED: REASON" line, which
+# scripts/test.sh lists under ctest's summary. partial REASON: one "PARTIAL: REASON" line for a
+# part of the script left out while the rest runs, listed there too.
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+partial() { echo "PARTIAL: $*"; }
+
+command -v python3 >/dev/null || skip "python3 is not installed"
 # The interpreter itself rather than a version manager's shim, started without site packages:
 # the checks use the standard library only, and a quick start keeps the many checks fast.
 E2E_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
@@ -209,10 +218,15 @@ nobody_binary() {
   fi
 }
 
+# The terminal checks come after it: a run of the stream-mode checks alone (SNIPLIST_E2E_STREAM_ONLY
+# set, as for a program run under an emulator) ends there with what it found so far.
 require_tmux() {
+  if [ -n "${SNIPLIST_E2E_STREAM_ONLY:-}" ]; then
+    echo "stream mode only: the terminal checks are left out" >&2
+    if finish; then exit 0; else exit 1; fi
+  fi
   if ! command -v tmux >/dev/null; then
-    echo "tmux is not installed: skipping the terminal checks" >&2
-    exit 77
+    skip "tmux is not installed: the terminal checks need it"
   fi
 }
 
@@ -224,6 +238,9 @@ tmux_stdout=""
 tmux_gated=""
 # Variables set for the program alone, as NAME=VALUE words ("NO_COLOR=1 TERM=dumb").
 tmux_env=""
+# What the failures of the next run's tmux_wait helpers call it (empty: by its arguments).
+tmux_case=""
+E2E_TMUX_RUN="tmux run"
 TMUX_GATE="$E2E_DIR/pane.gate"
 TMUX_STATUS="$E2E_DIR/pane.status"
 TMUX_PID="$E2E_DIR/pane.pid"
@@ -231,40 +248,66 @@ TMUX_PID="$E2E_DIR/pane.pid"
 # the picture alone, and checked by itself.
 TMUX_STDERR="$E2E_DIR/pane.stderr"
 
+# What a tmux pane runs, under /bin/sh whatever the user's login shell: the pane's terminal
+# settings before and after the run, the program's exit status and its process id into the
+# files named by the arguments (DIR BEFORE AFTER STATUS PID GATE STDIN STDOUT STDERR PROGRAM
+# ARGS..., empty GATE, STDIN or STDOUT for none), then it keeps the pane open. The program
+# shares the pane's process group with this shell, so a Ctrl-C or Ctrl-\ typed at the program
+# reaches the shell too: the shell catches them (and its child starts with them at their
+# defaults, as from any shell) and goes on to write the status; a shell that took its default
+# action would end there and the pane with it.
+TMUX_PANE_SCRIPT='trap : INT QUIT
+dir=$1 before=$2 after=$3 status=$4 pid=$5 gate=$6 stdin=$7 stdout=$8 stderr=$9
+shift 9
+stty -g >"$before"
+s=0
+cd "$dir" || s=$?
+if [ "$s" = 0 ]; then
+  /bin/sh -c '"'"'gate=$1 pid=$2 stdin=$3 stdout=$4 stderr=$5
+    shift 5
+    if [ -n "$gate" ]; then while [ ! -e "$gate" ]; do sleep 0.02; done; fi
+    if [ -n "$stdin" ]; then exec <"$stdin"; fi
+    if [ -n "$stdout" ]; then exec >"$stdout"; fi
+    exec 2>"$stderr"
+    echo $$ >"$pid"
+    exec "$@"'"'"' sh "$gate" "$pid" "$stdin" "$stdout" "$stderr" "$@"
+  s=$?
+fi
+stty -g >"$after"
+echo "$s" >"$status"
+exec sleep 600'
+
 # Starts sniplist in a detached tmux pane of COLUMNSxROWS: tmux_start DIR COLUMNS ROWS ARGS...
 # The pane stays after the program ends; its exit status lands in $TMUX_STATUS and its process
 # id in $TMUX_PID and its standard error in $TMUX_STDERR, all outside DIR so that DIR holds
 # only what the program made. The terminal's
 # settings before and after the run land in $E2E_DIR/stty.before and stty.after.
+# The failures of the tmux_wait helpers name the run: the caller's line and $tmux_case when
+# set, else the run's arguments.
 tmux_start() {
   local dir=$1 columns=$2 rows=$3
   shift 3
-  local quoted="" arg redirect=""
-  for arg in "$@"; do quoted+=" $(printf '%q' "$arg")"; done
-  local program
-  program=$(printf '%q' "$SNIPLIST_BIN")
+  local program=("$SNIPLIST_BIN")
   if [ -n "$tmux_env" ]; then
-    local setting
-    for setting in $tmux_env; do program="$(printf '%q' "$setting") $program"; done
-    program="env $program"
+    local setting settings=()
+    for setting in $tmux_env; do settings+=("$setting"); done
+    program=(env "${settings[@]}" "$SNIPLIST_BIN")
   fi
-  [ -n "$tmux_stdin" ] && redirect+=" <$(printf '%q' "$tmux_stdin")"
-  [ -n "$tmux_stdout" ] && redirect+=" >$(printf '%q' "$tmux_stdout")"
-  redirect+=" 2>$(printf '%q' "$TMUX_STDERR")"
+  local what="${tmux_env:+$tmux_env }${SNIPLIST_BIN##*/}$(printf ' %q' "$@") in ${columns}x$rows"
+  E2E_TMUX_RUN="${0##*/} line ${BASH_LINENO[0]}, ${tmux_case:-tmux run of $what}"
   rm -f "$TMUX_STATUS" "$TMUX_PID" "$TMUX_GATE" "$TMUX_STDERR" "$E2E_DIR/stty.before" \
     "$E2E_DIR/stty.after"
   tmux -L "$E2E_TMUX_SOCKET" kill-server >/dev/null 2>&1 || true
   rm -f "$E2E_TMUX_SOCKET_DIR/$E2E_TMUX_SOCKET"
   E2E_TMUX_RUNS=$((E2E_TMUX_RUNS + 1))
   E2E_TMUX_SOCKET="sniplist-e2e-$$-$E2E_TMUX_RUNS"
-  local inner
   local gate=""
-  [ -n "$tmux_gated" ] && gate="while [ ! -e $(printf '%q' "$TMUX_GATE") ]; do sleep 0.02; done; "
-  inner="${gate}echo \$\$ >$(printf '%q' "$TMUX_PID"); exec \"\$@\""
+  [ -n "$tmux_gated" ] && gate=$TMUX_GATE
+  # The command as separate words: tmux runs it directly, not through the user's shell.
   LANG=C.UTF-8 tmux -u -L "$E2E_TMUX_SOCKET" -f /dev/null new-session -d -x "$columns" \
-    -y "$rows" "stty -g >$(printf '%q' "$E2E_DIR/stty.before"); cd $(printf '%q' "$dir") && sh -c $(printf '%q' "$inner") sh \
-$program$quoted$redirect; s=\$?; stty -g >$(printf '%q' "$E2E_DIR/stty.after"); \
-echo \$s >$(printf '%q' "$TMUX_STATUS"); sleep 600"
+    -y "$rows" /bin/sh -c "$TMUX_PANE_SCRIPT" sh "$dir" "$E2E_DIR/stty.before" \
+    "$E2E_DIR/stty.after" "$TMUX_STATUS" "$TMUX_PID" "$gate" "$tmux_stdin" "$tmux_stdout" \
+    "$TMUX_STDERR" "${program[@]}" "$@"
   tmux -L "$E2E_TMUX_SOCKET" set-option -g status off >/dev/null
   tmux -L "$E2E_TMUX_SOCKET" resize-window -x "$columns" -y "$rows" >/dev/null 2>&1 || true
 }
@@ -280,7 +323,7 @@ tmux_wait_end() {
     sleep 0.05
   done
   status=timeout
-  fail "the program did not end within 120 s"
+  fail "$E2E_TMUX_RUN: the program did not end within 120 s"
   return 1
 }
 
@@ -294,7 +337,7 @@ tmux_wait_text() {
     tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -qF -- "$text" && return 0
     sleep 0.05
   done
-  fail "the screen never showed: $text"
+  fail "$E2E_TMUX_RUN: the screen never showed: $text"
   return 1
 }
 
@@ -320,7 +363,7 @@ tmux_wait_prompt() {
     tmux_running || return 0
     sleep 0.05
   done
-  fail "the key prompt never began to read"
+  fail "$E2E_TMUX_RUN: the key prompt never began to read"
   return 1
 }
 

@@ -6,10 +6,9 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 if ! command -v prlimit >/dev/null; then
-  echo "prlimit is not installed: skipping" >&2
-  exit 77
+  skip "prlimit is not installed"
 fi
-nobody_binary || { echo "skipping" >&2; exit 77; }
+nobody_binary 2>"$E2E_DIR/why" || skip "$(cat "$E2E_DIR/why")"
 # As nobody, who runs nothing else, with room for one process: this one. LeakSanitizer needs a
 # thread of its own at the end of a sanitized build's run; its other checks still run.
 limited=$E2E_DIR/nobody/limited.sh

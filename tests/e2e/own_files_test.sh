@@ -134,7 +134,7 @@ check "directory temp.\$\$\$ beside TEMP.\$\$\$: TEMP.\$\$\$ kept" \
 
 # --- A stat that fails is no answer (system calls made to fail with strace) -------------------
 if ! command -v strace >/dev/null; then
-  echo "strace is not installed: skipping the failed-stat checks" >&2
+  echo "SKIPPED: strace is not installed: the failed-stat checks need it"
   finish
   exit 77
 fi
@@ -228,7 +228,7 @@ check "a refused read of TEMP.\$\$\$: no hint for the listing" \
 # --- A directory the user may not write to: the scratch file cannot be made there ------------
 # Run as a user other than root (who may write anywhere). The line on standard error must not
 # send the user looking for a file that is not there.
-if nobody_binary; then
+if nobody_binary 2>"$E2E_DIR/why"; then
   dir=$(new_case_dir)
   cp "$sample" "$dir/LIST.LST"
   chmod 0666 "$dir/LIST.LST"
@@ -242,7 +242,7 @@ Permission denied (a read-only file of that name is in the way, or the current d
 writable)"
   check "directory not writable: nothing made" test "$(ls -A "$dir")" = LIST.LST
 else
-  echo "skipping the directory that the user may not write to" >&2
+  partial "the directory that the user may not write to is left out: $(cat "$E2E_DIR/why")"
 fi
 
 finish

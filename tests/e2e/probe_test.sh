@@ -55,11 +55,11 @@ if [ "$(id -u)" = 0 ]; then
     chmod 0755 "$E2E_DIR" "$E2E_DIR/bin" "$E2E_DIR/bin/sniplist"
     as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
     if ! "${as_user[@]}" test -x "$E2E_DIR/bin/sniplist"; then
-      echo "nobody cannot reach $E2E_DIR: skipping the unwritable directory case" >&2
+      partial "nobody cannot reach $E2E_DIR: the unwritable directory case left out"
       as_user=(skip)
     fi
   else
-    echo "setpriv or the user nobody is missing: skipping the unwritable directory case" >&2
+    partial "setpriv or the user nobody is missing: the unwritable directory case left out"
     as_user=(skip)
   fi
 fi

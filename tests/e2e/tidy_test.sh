@@ -6,11 +6,11 @@ build=$(cd "$(dirname "${SNIPLIST_BIN:?}")" && pwd)
 cd "${SNIPLIST_SOURCE:?}"
 tidy=$(command -v clang-tidy || command -v clang-tidy-14 || true)
 if [ -z "$tidy" ]; then
-  echo "clang-tidy is not installed: skipping the checks" >&2
+  echo "SKIPPED: clang-tidy is not installed: the checks of .clang-tidy need it"
   exit 77
 fi
 if [ ! -f "$build/compile_commands.json" ]; then
-  echo "no compile_commands.json in $build: skipping the checks" >&2
+  echo "SKIPPED: no compile_commands.json in $build: the checks need it"
   exit 77
 fi
 mapfile -t sources < <(ls app/*.cpp console/*.cpp failure/*.cpp files/*.cpp format/*.cpp host/*.cpp splitter/*.cpp)

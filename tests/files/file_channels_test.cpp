@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "failure/failure.hpp"
 #include "failure/failure_texts.hpp"
+#include "files/write_behind.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/forwarding_file_system.hpp"
@@ -185,6 +187,59 @@ TEST_F(FileChannelsTest, WholeLinesGoInAsTheyStand) {
     channels.close(2);
     EXPECT_EQ(files.bytes("/OUT.TXT"), "a\r\nb\r\nc\r\n" + lines + "d\r\n" + longer + lines);
   }
+}
+
+// No write hands the medium more than a piece, however the bytes reach the file: a long run
+// written straight from the caller's memory, full buffers written behind, the file kept open
+// and written at offsets, and in every way the buffer's last bytes written out at the close.
+TEST_F(FileChannelsTest, NoWriteHandsOverMoreThanAPiece) {
+  std::string run;
+  while (run.size() < 700 * 1024) {
+    run += "entry " + std::to_string(run.size()) + "\r\n";
+  }
+  const struct {
+    const char* way;
+    bool behind;
+    bool at_offsets;
+  } cases[] = {{"at once", false, false}, {"behind", true, false}, {"at offsets", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    FakeFileSystem files;
+    files.set_io_alongside(c.behind);
+    FileChannels channels(files);
+    if (c.at_offsets) {
+      channels.keep_open_between_uses("OUT.TXT");
+    }
+    channels.open("OUT.TXT", 2, OpenMode::Write);
+    channels.write_lines(2, run);
+    std::string expected = run;
+    // Short lines, so that the buffer holds more than a piece at the close.
+    for (int i = 0; expected.size() < run.size() + 200 * 1024; ++i) {
+      const std::string line = "short " + std::to_string(i);
+      channels.write_line(2, line);
+      expected += line + "\r\n";
+    }
+    channels.close(2);
+    EXPECT_TRUE(files.bytes("/OUT.TXT") == expected);
+    std::size_t largest = 0;
+    for (const std::string& line : files.log()) {
+      if (line.starts_with("write ")) {
+        largest = std::max<std::size_t>(largest, std::stoul(line.substr(line.rfind(' ') + 1)));
+      }
+    }
+    EXPECT_LE(largest, WriteBehind::kWritePiece);
+  }
+}
+
+// The medium fills up part-way through a long text: the file holds the pieces it took and
+// nothing of what it held before.
+TEST_F(FileChannelsTest, DiskFullPartWayThroughALongTextKeepsThePiecesTaken) {
+  files_.add_file("/run/OLD.TXT", std::string(3 * 1024 * 1024, 'o'));
+  channels_.open("OLD.TXT", 2, OpenMode::Write);
+  files_.fail_write(3, HostError::NoSpace, 100);
+  EXPECT_EQ(failure_of([&] { channels_.write_line(2, std::string(2 * 1024 * 1024, 'y')); }),
+            "Disk full");
+  EXPECT_TRUE(files_.bytes("/run/OLD.TXT") == std::string(2 * WriteBehind::kWritePiece + 100, 'y'));
 }
 
 TEST_F(FileChannelsTest, WriteFailuresByCondition) {
