@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   off_t from = -1;
   for (std::size_t at = 0; at < size;) {
     const void* lf = std::memchr(bytes + at, '\n', size - at);
-    const std::size_t next = lf == nullptr ? size : static_cast<std::size_t>(
-                                                          static_cast<const char*>(lf) - bytes) + 1;
+    const std::size_t next =
+        lf == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes) + 1;
     if (next - at >= 10 && std::memcmp(bytes + at, "----------", 10) == 0) {
       if (from >= 0) pieces.push_back({from, static_cast<off_t>(at)});
       from = static_cast<off_t>(next);
@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
       loff_t off_in = piece.from;
       std::size_t left = static_cast<std::size_t>(piece.to - piece.from);
       while (left > 0) {
-        const ssize_t n =
-            copy_file_range(in, &off_in, piece.fd, nullptr, std::min(left, chunk), 0);
+        const ssize_t n = copy_file_range(in, &off_in, piece.fd, nullptr, std::min(left, chunk), 0);
         if (n <= 0) die("copy_file_range");
         left -= static_cast<std::size_t>(n);
       }
@@ -106,7 +105,8 @@ int main(int argc, char** argv) {
       close(pieces[i].fd);
     }
   }
-  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+  const auto ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
   const auto scan = std::chrono::duration<double, std::milli>(found - start);
   std::printf("%.0f %.0f\n", ms.count(), scan.count());
   return 0;

@@ -240,8 +240,7 @@ void FileChannels::cut_prepared(int channel, std::uint64_t count, CallSite site)
 }
 
 void FileChannels::adopt_opened(int channel, std::string_view name, std::string path, OpenMode mode,
-                                NameOwner owner, UniqueHandle handle, bool keeps,
-                                bool made_empty) {
+                                NameOwner owner, UniqueHandle handle, bool keeps, bool made_empty) {
   const HostResult<EntryInfo> identity = files_.identify(handle.get());
   if (!identity.ok()) {
     throw host_failure(open_failure(mode, identity.error), identity.error);

@@ -47,8 +47,8 @@ class FileChannels {
   // False, with nothing changed and `prepared` still the caller's, when it cannot be (something
   // stands under the name, or the system refuses the name): the caller drops the work ahead and
   // opens the file as usual, which meets what stands there as it always does.
-  bool open_prepared(std::string_view name, int channel, UniqueHandle& prepared,
-                     std::uint64_t size, CallSite site = CallSite::here());
+  bool open_prepared(std::string_view name, int channel, UniqueHandle& prepared, std::uint64_t size,
+                     CallSite site = CallSite::here());
   // The channel's prepared file keeps only its first `count` bytes.
   void cut_prepared(int channel, std::uint64_t count, CallSite site = CallSite::here());
   // The file system the channels work on.

@@ -40,8 +40,8 @@ std::unique_ptr<WorkAhead> start_work_ahead(ListingReader& listing, FileChannels
   if (!directory || !files.prepares_ahead()) {
     return nullptr;
   }
-  auto finder = std::make_shared<AreaFinder>(files, listing.channel().handle(),
-                                             listing.position(), kAreaHeading, kRuleLine);
+  auto finder = std::make_shared<AreaFinder>(files, listing.channel().handle(), listing.position(),
+                                             kAreaHeading, kRuleLine);
   return WorkAhead::start(files, listing.channel().handle(), *directory,
                           [finder](const WorkAhead& ahead) { return finder->next(ahead); });
 }

@@ -2,12 +2,12 @@
 // situation, and what the run must leave behind: the files of the current directory, the end of
 // standard output or the rows of the final picture, the failure it reports, its exit status,
 // and the keys it waited for.
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>

@@ -24,7 +24,7 @@ struct Found {
 
 struct FinderCase {
   const char* name;
-  std::string areas;  // what follows the header's separator line
+  std::string areas;               // what follows the header's separator line
   std::vector<std::string> files;  // of the areas found, in order; the finding stops after them
   bool last_found = false;         // the last one found runs to the listing's end
 };
@@ -43,27 +43,32 @@ const std::vector<FinderCase> kCases = {
      "A\r\n=\r\na1\r\na2\r\n" + kSep + "B\r\n=\r\n" + kSep + "C\r\n=\r\nc1\r\n",
      {file("A", "a1\r\na2\r\n", true), file("B", "", true), file("C", "c1\r\n", false)},
      true},
-    {"TheUnderlineMayLookLikeASeparator", "A\r\n" + kSep + "a1\r\n" + kSep + "B\r\n=\r\n",
+    {"TheUnderlineMayLookLikeASeparator",
+     "A\r\n" + kSep + "a1\r\n" + kSep + "B\r\n=\r\n",
      {file("A", "a1\r\n", true), file("B", "", false)},
      true},
-    {"ANineHyphenLineIsAnEntry", "A\r\n=\r\n---------\r\n" + kSep,
+    {"ANineHyphenLineIsAnEntry",
+     "A\r\n=\r\n---------\r\n" + kSep,
      {file("A", "---------\r\n", true)}},
     // Lines the rules change or decide: the area is the pass's, and so is all after it.
-    {"ANulInAnEntry", "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb\0x\r\n"s + kSep + "C\r\n=\r\n",
+    {"ANulInAnEntry",
+     "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb\0x\r\n"s + kSep + "C\r\n=\r\n",
      {file("A", "a1\r\n", true)}},
     {"AnLfInsideAnEntry", "A\r\n=\r\na\nb\r\n" + kSep, {}},
     {"ACrAlone", "A\r\n=\r\na\rb\r\n" + kSep, {}},
-    {"AnEndMark", "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1\r\n\x1A" + "junk\r\n",
+    {"AnEndMark",
+     "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1\r\n\x1A" + "junk\r\n",
      {file("A", "a1\r\n", true)}},
-    {"ALastLineWithoutItsLineEnd", "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1",
+    {"ALastLineWithoutItsLineEnd",
+     "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1",
      {file("A", "a1\r\n", true)}},
     {"ATitleWithAnLf", "A\nx\r\n=\r\na1\r\n" + kSep, {}},
     {"ASeparatorWithANul", "A\r\n=\r\na1\r\n----------\0\r\nB\r\n=\r\n"s, {}},
     {"ATooLongLine", "A\r\n=\r\n" + std::string(32768, 'x') + "\r\n" + kSep, {}},
-    {"TheLongestLine", "A\r\n=\r\n" + std::string(32767, 'x') + "\r\n" + kSep,
+    {"TheLongestLine",
+     "A\r\n=\r\n" + std::string(32767, 'x') + "\r\n" + kSep,
      {file("A", std::string(32767, 'x') + "\r\n", true)}},
-    {"TheListingEndsAfterATitle", "A\r\n=\r\na1\r\n" + kSep + "B\r\n",
-     {file("A", "a1\r\n", true)}},
+    {"TheListingEndsAfterATitle", "A\r\n=\r\na1\r\n" + kSep + "B\r\n", {file("A", "a1\r\n", true)}},
 };
 
 class AreaFinderTest : public ::testing::TestWithParam<FinderCase> {};
