@@ -87,9 +87,12 @@ void WorkAhead::find_all() noexcept {
         for (;;) {
           {
             MutexLock lock(mutex_);
-            lock.wait(changed_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
-              return stopping_ || first_ + jobs_.size() < at_pass_ + kFoundAhead;
-            });
+            if (first_ + jobs_.size() >= at_pass_ + kFoundAhead) {
+              // Full: found again once the pass has taken half of them, not one by one.
+              lock.wait(room_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+                return stopping_ || has_room();
+              });
+            }
             if (stopping_) {
               return;
             }
@@ -98,21 +101,26 @@ void WorkAhead::find_all() noexcept {
           MutexLock lock(mutex_);
           if (!piece) {
             found_all_ = true;
-            changed_.notify_all();
+            progress_.notify_all();
+            work_.notify_all();
             return;
           }
           found_to_prepare_ = found_to_prepare_ || !piece->by_pass;
           jobs_.push_back(Job{.piece = std::move(*piece)});
-          changed_.notify_all();
+          progress_.notify_all();
+          work_.notify_all();
         }
       },
       [this] {
         // No memory to find more: what was found is prepared, the pass does the rest.
         MutexLock lock(mutex_);
         found_all_ = true;
-        changed_.notify_all();
+        progress_.notify_all();
+        work_.notify_all();
       });
 }
+
+bool WorkAhead::has_room() const { return first_ + jobs_.size() < at_pass_ + kFoundAhead / 2; }
 
 bool WorkAhead::may_begin(std::uint64_t number) const {
   if (number >= first_ + jobs_.size()) {
@@ -128,7 +136,7 @@ void WorkAhead::work() noexcept {
     Job* taken = nullptr;
     {
       MutexLock lock(mutex_);
-      lock.wait(changed_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+      lock.wait(work_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
         return stopping_ || may_begin(next_to_begin_) ||
                (found_all_ && next_to_begin_ >= first_ + jobs_.size());
       });
@@ -137,7 +145,7 @@ void WorkAhead::work() noexcept {
       }
       Job& next = job(next_to_begin_++);
       if (next.piece.by_pass) {
-        changed_.notify_all();  // another thread may begin the one after it now
+        work_.notify_all();  // another thread may begin the one after it now
         continue;
       }
       next.state = State::Working;
@@ -154,7 +162,7 @@ void WorkAhead::prepare(Job& job) {
   const auto fail = [&] {
     MutexLock lock(mutex_);
     job.state = State::Failed;
-    changed_.notify_all();
+    progress_.notify_all();
   };
   const std::uint64_t size = piece.head.size() + piece.body_size + piece.tail.size();
   if (size > size_limit_) {
@@ -183,7 +191,7 @@ void WorkAhead::prepare(Job& job) {
       MutexLock lock(mutex_);
       if (stopping_) {
         job.state = State::Failed;
-        changed_.notify_all();
+        progress_.notify_all();
         return;
       }
     }
@@ -202,14 +210,14 @@ void WorkAhead::prepare(Job& job) {
   MutexLock lock(mutex_);
   job.written = head.value + copied + (tail.ok() ? tail.value : 0);
   job.state = tail.ok() && tail.value == piece.tail.size() ? State::Done : State::Failed;
-  changed_.notify_all();
+  progress_.notify_all();
 }
 
 template <typename Until>
 void WorkAhead::wait_or_stop(MutexLock& lock, Until until) {
   while (!until()) {
     check_stop_request();
-    lock.wait_for(changed_, kStopLook);
+    lock.wait_for(progress_, kStopLook);
   }
 }
 
@@ -233,7 +241,12 @@ WorkAhead::Claim WorkAhead::claim(std::uint64_t offset) {
       }
       // Areas the pass wrote itself may leave the list before a worker has passed over them.
       next_to_begin_ = std::max(next_to_begin_, first_);
-      changed_.notify_all();
+      if (has_room()) {
+        room_.notify_one();
+      }
+      if (workers_started_) {
+        work_.notify_all();
+      }
     }
     wait_or_stop(lock, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
       return found_all_ || at_pass_ < first_ + jobs_.size();
@@ -298,7 +311,9 @@ void WorkAhead::stop_threads() {
   {
     MutexLock lock(mutex_);
     stopping_ = true;
-    changed_.notify_all();
+    progress_.notify_all();
+    room_.notify_all();
+    work_.notify_all();
   }
   for (std::thread& thread : threads_) {
     thread.join();

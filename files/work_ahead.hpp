@@ -111,6 +111,8 @@ class WorkAhead {
   void work() noexcept;
   // Prepares `job` (taken from the list, state Working), the mutex not held.
   void prepare(Job& job);
+  // Whether the finding thread, once full, may find more.
+  bool has_room() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Whether a worker may begin the job numbered `number`.
   bool may_begin(std::uint64_t number) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   Job& job(std::uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
@@ -126,8 +128,13 @@ class WorkAhead {
   const std::uint64_t size_limit_;
 
   mutable Mutex mutex_;
-  // Signalled at every change of a job's state, of the pass's place, and of stopping_.
-  std::condition_variable changed_;
+  // What the pass waits for: an area found, a job done or failed (and stopping_).
+  std::condition_variable progress_;
+  // What the finding thread waits for, once it is far enough ahead: room for more.
+  std::condition_variable room_;
+  // What the preparing threads wait for: an area found, the pass moving on, another thread
+  // passing over an area the pass writes itself.
+  std::condition_variable work_;
   // The jobs from number first_ on, in listing order.
   std::deque<Job> jobs_ GUARDED_BY(mutex_);
   std::uint64_t first_ GUARDED_BY(mutex_) = 0;

@@ -93,35 +93,104 @@ std::optional<AreaFinder::Line> AreaFinder::line_at(std::uint64_t at) {
   return Line{.start = at, .length = static_cast<std::size_t>(hit - begin)};
 }
 
+namespace {
+
+// The start of the line after the last CR LF in [from, to), or nullptr.
+const char* after_last_line_end(const char* from, const char* to) {
+  while (to - from >= 2) {
+    const void* const lf = memrchr(from + 1, kLf, static_cast<std::size_t>(to - from - 1));
+    if (lf == nullptr) {
+      return nullptr;
+    }
+    const char* const at = static_cast<const char*>(lf);
+    if (at[-1] == kCr) {
+      return at + 1;
+    }
+    to = at;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> AreaFinder::body_end(std::uint64_t at, bool& last,
                                                   const WorkAhead& ahead) {
+  const auto offset_of = [this](const char* byte) {
+    return window_from_ + static_cast<std::uint64_t>(byte - window_.data());
+  };
   for (;;) {
     if (ahead.stopping() || !hold(at, kLineSpan)) {
       return std::nullopt;
     }
     const char* const begin = window_.data() + (at - window_from_);
     const char* const end = window_.data() + window_size_;
-    // Lines are taken while a whole line and the start of the next are held (or the data ends
-    // within the window); then the window moves on.
+    if (end - begin >= static_cast<std::ptrdiff_t>(kSeparatorStart) && starts_separator(begin)) {
+      return at;
+    }
+    // Sixty-four bytes at a time, as the reader takes its plain runs, while a block, the byte
+    // after it and the start of a line after it are held. A line starts after each CR LF only;
+    // an LF inside a line is a byte of it, as the rules keep it.
+    const char* block = begin;
+    const char* last_line_end_block = begin;
+    bool long_line = false;
+    while (end - block >= static_cast<std::ptrdiff_t>(kScanBlock + 1 + kSeparatorStart)) {
+      const bool first = block == begin;
+      const BlockScan scan = scan_block(block, first);
+      std::uint64_t starts = scan.hyphen_start;
+      if (scan.doubt != 0) {
+        starts &= (scan.doubt & -scan.doubt) - 1;  // lines before the first doubt only
+      }
+      for (; starts != 0; starts &= starts - 1) {
+        const auto bit = static_cast<std::size_t>(__builtin_ctzll(starts));
+        // The block at a line start follows the LF of a CR LF.
+        const char before = bit > 0 ? block[bit - 1] : first ? kLf : block[-1];
+        if (before == kCr && starts_separator(block + bit + 1)) {
+          return offset_of(block + bit + 1);
+        }
+      }
+      if (scan.doubt != 0) {
+        return std::nullopt;  // a byte the rules act on: the pass decides this area
+      }
+      if (scan.has_line_end) {
+        last_line_end_block = block;
+      } else if (static_cast<std::size_t>(block - last_line_end_block) > kMaxLineLength / 2) {
+        long_line = true;  // a line that may be too long: its length is counted below
+        break;
+      }
+      block += kScanBlock;
+    }
+    // What is left of the window goes line by line from the last line start (a long line too),
+    // to the end of the data or to where the window moves on.
+    const char* line = block == begin ? nullptr : after_last_line_end(begin, block + 1);
+    if (line == nullptr) {
+      line = begin;
+    }
+    if (!file_end_in_window_ && !long_line && line != begin) {
+      at = offset_of(line);
+      continue;
+    }
     const char* const safe = file_end_in_window_ ? end : end - kLineSpan;
-    const char* line = begin;
     while (line <= safe) {
       const auto left = static_cast<std::size_t>(end - line);
       if (left == 0) {
         last = true;  // the data ends right after a whole line
-        return window_from_ + static_cast<std::uint64_t>(line - window_.data());
+        return offset_of(line);
       }
       if (left >= kSeparatorStart && starts_separator(line)) {
-        return window_from_ + static_cast<std::uint64_t>(line - window_.data());
+        return offset_of(line);
       }
       const char* const limit = line + std::min(left, kMaxLineLength + 1);
-      const char* const hit = find_special(line, limit);
+      const char* hit = find_special(line, limit);
+      // An LF inside the line stays in it, unless a CR follows it (the line's own CR).
+      while (hit + 1 < limit && hit[0] == kLf && hit[1] != kCr) {
+        hit = find_special(hit + 1, limit);
+      }
       if (hit == limit || hit + 1 >= end || hit[0] != kCr || hit[1] != kLf) {
         return std::nullopt;
       }
       line = hit + 2;
     }
-    at = window_from_ + static_cast<std::uint64_t>(line - window_.data());
+    at = offset_of(line);
   }
 }
 

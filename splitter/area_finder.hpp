@@ -1,9 +1,10 @@
 // Finds the areas of a listing ahead of the pass, for the work ahead: from where the pass begins
 // the areas, each area whose lines a copy writes as they stand, so that its file is its own
 // lines and then a stretch of the listing. Only what the pass's line rules give unchanged
-// counts: every line ends in CR LF and holds no CR, LF, NUL or 0x1A and is no longer than the
-// rules allow. The first area that is not so (or that runs into the end of the data without a
-// CR LF right before it) ends the finding: the pass decides it and all after it.
+// counts: every line ends in CR LF and holds no CR, NUL or 0x1A, no LF right before its CR (an
+// LF elsewhere in it stays, as the rules keep it), and is no longer than the rules allow. The
+// first area that is not so (or that runs into the end of the data without a CR LF right before
+// it) ends the finding: the pass decides it and all after it.
 #pragma once
 
 #include <cstddef>

@@ -54,7 +54,9 @@ const std::vector<FinderCase> kCases = {
     {"ANulInAnEntry",
      "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb\0x\r\n"s + kSep + "C\r\n=\r\n",
      {file("A", "a1\r\n", true)}},
-    {"AnLfInsideAnEntry", "A\r\n=\r\na\nb\r\n" + kSep, {}},
+    {"AnLfInsideAnEntryStaysInIt", "A\r\n=\r\na\nb\r\n\nc\r\nd\n" + kSep + "e\r\n" + kSep,
+     {file("A", "a\nb\r\n\nc\r\nd\n" + kSep + "e\r\n", true)}},
+    {"AnLfRightBeforeTheLineEnd", "A\r\n=\r\na\n\r\n" + kSep, {}},
     {"ACrAlone", "A\r\n=\r\na\rb\r\n" + kSep, {}},
     {"AnEndMark",
      "A\r\n=\r\na1\r\n" + kSep + "B\r\n=\r\nb1\r\n\x1A" + "junk\r\n",
@@ -70,6 +72,25 @@ const std::vector<FinderCase> kCases = {
      {file("A", std::string(32767, 'x') + "\r\n", true)}},
     {"TheListingEndsAfterATitle", "A\r\n=\r\na1\r\n" + kSep + "B\r\n", {file("A", "a1\r\n", true)}},
 };
+
+// Areas of lines of every length from 1 to 70 bytes, so that separators fall at every place in
+// the 64-byte blocks the scan takes, over more than one window of the finder.
+FinderCase long_areas() {
+  FinderCase c{"LongAreasOverSeveralWindows", {}, {}, true};
+  std::size_t length = 1;
+  for (int area = 0; area < 7; ++area) {
+    const std::string title = "T" + std::to_string(area);
+    std::string body;
+    const std::size_t lines = area % 2 == 0 ? 9000 + static_cast<std::size_t>(area) * 37 : 3;
+    for (std::size_t i = 0; i < lines; ++i) {
+      body += std::string(length, static_cast<char>('a' + i % 26)) + "\r\n";
+      length = length % 70 + 1;
+    }
+    c.areas += title + "\r\n=\r\n" + body + (area < 6 ? kSep : "");
+    c.files.push_back(file(title, body, area < 6));
+  }
+  return c;
+}
 
 class AreaFinderTest : public ::testing::TestWithParam<FinderCase> {};
 
@@ -100,7 +121,13 @@ TEST_P(AreaFinderTest, FindsThePlainAreasAndStopsAtTheFirstOther) {
   files.close(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, AreaFinderTest, ::testing::ValuesIn(kCases),
+std::vector<FinderCase> all_cases() {
+  std::vector<FinderCase> cases = kCases;
+  cases.push_back(long_areas());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, AreaFinderTest, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<FinderCase>& c) {
                            return std::string(c.param.name);
                          });
