@@ -17,9 +17,10 @@ constexpr auto kStopLook = std::chrono::milliseconds(2);
 }  // namespace
 
 std::unique_ptr<WorkAhead> WorkAhead::start(FileSystem& files, HostHandle source,
-                                            std::string directory, Find find) {
+                                            std::string directory, Find find,
+                                            bool wait_for_finding) {
   const unsigned cores = usable_cores();
-  if (!files.prepares_ahead() || cores < 2) {
+  if (!files.prepares_ahead() || cores < kFewestCores) {
     return nullptr;
   }
   auto ahead = try_start_quiet_thread([&] {
@@ -29,6 +30,7 @@ std::unique_ptr<WorkAhead> WorkAhead::start(FileSystem& files, HostHandle source
     return nullptr;
   }
   ahead->workers_wanted_ = std::min(cores, kMaxWorkers);
+  ahead->wait_for_finding_ = wait_for_finding;
   if (!ahead->start_finding()) {
     return nullptr;
   }
@@ -126,9 +128,12 @@ bool WorkAhead::may_begin(std::uint64_t number) const {
   if (number >= first_ + jobs_.size()) {
     return false;
   }
-  const Job& next = jobs_[static_cast<std::size_t>(number - first_)];
   // Past an area that the pass writes itself only once the pass is past it too.
-  return next.piece.by_pass ? at_pass_ > number : number < at_pass_ + kPreparedAhead;
+  return passes(number) ? at_pass_ > number : number < at_pass_ + kPreparedAhead;
+}
+
+bool WorkAhead::passes(std::uint64_t number) const {
+  return number < pass_took_upto_ || jobs_[static_cast<std::size_t>(number - first_)].piece.by_pass;
 }
 
 void WorkAhead::work() noexcept {
@@ -143,8 +148,9 @@ void WorkAhead::work() noexcept {
       if (stopping_ || !may_begin(next_to_begin_)) {
         return;
       }
+      const bool skip = passes(next_to_begin_);
       Job& next = job(next_to_begin_++);
-      if (next.piece.by_pass) {
+      if (skip) {
         work_.notify_all();  // another thread may begin the one after it now
         continue;
       }
@@ -248,9 +254,19 @@ WorkAhead::Claim WorkAhead::claim(std::uint64_t offset) {
         work_.notify_all();
       }
     }
-    wait_or_stop(lock, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
-      return found_all_ || at_pass_ < first_ + jobs_.size();
-    });
+    if (wait_for_finding_) {
+      wait_or_stop(lock, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+        return found_all_ || at_pass_ < first_ + jobs_.size();
+      });
+    }
+    if (!found_all_ && at_pass_ >= first_ + jobs_.size()) {
+      // Not found yet: the pass writes it itself rather than wait for the finding (the first
+      // area of a large listing, or small areas that the pass takes as fast as they are
+      // found), and nothing after it is prepared before the pass is past it.
+      pass_took_upto_ = at_pass_ + 1;
+      claimed_ = at_pass_;
+      return Claim::ByPass;
+    }
     if (at_pass_ < first_ + jobs_.size() && job(at_pass_).piece.starts_at == offset) {
       Job& here = job(at_pass_);
       if (!workers_started_ && found_to_prepare_) {

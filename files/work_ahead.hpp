@@ -56,14 +56,21 @@ class WorkAhead {
   static constexpr std::size_t kPreparedAhead = 16;
   // Areas found beyond the one the pass is at.
   static constexpr std::size_t kFoundAhead = 64;
+  // The cores the process must be able to use. On two, finding the areas and copying them
+  // took as long as the pass with its reading and writing threads (0.95-1.04x, 1 GiB in 99
+  // areas), and longer with a few very large areas: there the pass does the work.
+  static constexpr unsigned kFewestCores = 3;
   // Threads that prepare areas, at most: past this many the figures stop getting better.
   static constexpr unsigned kMaxWorkers = 8;
 
-  // Started where the file system can prepare files and the process may use more than one
-  // core; nothing (the pass does all the work) where not, or where no thread can be had.
+  // Started where the file system can prepare files and the process may use kFewestCores
+  // cores; nothing (the pass does all the work) where not, or where no thread can be had.
   // `directory`: where the files are made; `source`: the listing's handle, read at offsets.
+  // `wait_for_finding`: the pass waits for each area to be found instead of writing one that
+  // is not found yet itself (so that a test knows which areas are prepared).
   static std::unique_ptr<WorkAhead> start(FileSystem& files, HostHandle source,
-                                          std::string directory, Find find);
+                                          std::string directory, Find find,
+                                          bool wait_for_finding = false);
   WorkAhead(FileSystem& files, HostHandle source, std::string directory, Find find);
   // Drops whatever is not handed over and waits for the threads.
   ~WorkAhead();
@@ -71,9 +78,10 @@ class WorkAhead {
   WorkAhead& operator=(const WorkAhead&) = delete;
 
   // What the pass finds for the area it meets at `offset`: its file prepared whole, one it
-  // writes itself with more prepared after it, or nothing, and with nothing the work ahead is
-  // over (dropped). Waits for the threads; at a stop request throws StopRequested, with nothing
-  // claimed: the pass stops before the area, as at a step between its lines.
+  // writes itself (too small, or not found yet) with more prepared after it, or nothing, and
+  // with nothing the work ahead is over (dropped). Waits for a file being prepared; at a stop
+  // request throws StopRequested, with nothing claimed: the pass stops before the area, as at a
+  // step between its lines.
   enum class Claim { Prepared, ByPass, None };
   Claim claim(std::uint64_t offset);
   // The claimed area's file, now the caller's, and its size; and where the pass goes on after
@@ -113,6 +121,8 @@ class WorkAhead {
   void prepare(Job& job);
   // Whether the finding thread, once full, may find more.
   bool has_room() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // Whether the pass writes the area of the job numbered `number` (one that is found).
+  bool passes(std::uint64_t number) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Whether a worker may begin the job numbered `number`.
   bool may_begin(std::uint64_t number) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   Job& job(std::uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
@@ -143,12 +153,15 @@ class WorkAhead {
   std::uint64_t at_pass_ GUARDED_BY(mutex_) = 0;
   bool found_all_ GUARDED_BY(mutex_) = false;
   bool found_to_prepare_ GUARDED_BY(mutex_) = false;  // a piece not by_pass was found
+  // The areas numbered below this one that the pass took before they were found: its own.
+  std::uint64_t pass_took_upto_ GUARDED_BY(mutex_) = 0;
   bool stopping_ GUARDED_BY(mutex_) = false;
 
   // The pass's thread alone.
   std::optional<std::uint64_t> claimed_;
   std::vector<std::thread> threads_;
   unsigned workers_wanted_ = 0;
+  bool wait_for_finding_ = false;
   bool workers_started_ = false;
   bool dropped_ = false;
 };

@@ -32,6 +32,16 @@ std::uint64_t smallest_ahead() {
 
 }  // namespace
 
+bool AreaFinder::pass_waits_for_finding() {
+#if defined(SNIPLIST_TEST_HOOKS)
+  // With every area prepared, as the tests ask, each is: the pass does not take one itself.
+  const char* from = std::getenv("SNIPLIST_TEST_AHEAD_FROM");
+  return from != nullptr && *from;
+#else
+  return false;
+#endif
+}
+
 AreaFinder::AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from,
                        std::string_view heading, std::string_view rule)
     : files_(files),
@@ -118,8 +128,9 @@ std::optional<std::uint64_t> AreaFinder::body_end(std::uint64_t at, bool& last,
   const auto offset_of = [this](const char* byte) {
     return window_from_ + static_cast<std::uint64_t>(byte - window_.data());
   };
+  const std::uint64_t from = at;
   for (;;) {
-    if (ahead.stopping() || !hold(at, kLineSpan)) {
+    if (ahead.stopping() || at - from > kLargestAhead || !hold(at, kLineSpan)) {
       return std::nullopt;
     }
     const char* const begin = window_.data() + (at - window_from_);

@@ -24,6 +24,11 @@ class AreaFinder {
   // A body shorter than this is written by the pass: a thread and an unnamed file cost more
   // than the bytes.
   static constexpr std::uint64_t kSmallestAhead = 256 * 1024;
+  // A body longer than this ends the finding, and the pass writes it and all after it: a file
+  // is begun only once its area is found whole, so the first of a few very large areas would
+  // wait for the finding of all of it, where the pass streams it (1 GiB in 3 areas took 1.4x
+  // the pass's time).
+  static constexpr std::uint64_t kLargestAhead = 128 * 1024 * 1024;
   // Bytes read at a time.
   static constexpr std::size_t kWindow = 1024 * 1024;
 
@@ -32,6 +37,10 @@ class AreaFinder {
   // with `rule`.
   AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::string_view heading,
              std::string_view rule);
+
+  // Whether the pass waits for an area to be found rather than write it itself (a test build
+  // told to prepare every area).
+  static bool pass_waits_for_finding();
 
   // The next area; nothing when no more can be found.
   std::optional<WorkAhead::Piece> next(const WorkAhead& ahead);

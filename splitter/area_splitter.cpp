@@ -42,8 +42,10 @@ std::unique_ptr<WorkAhead> start_work_ahead(ListingReader& listing, FileChannels
   }
   auto finder = std::make_shared<AreaFinder>(files, listing.channel().handle(), listing.position(),
                                              kAreaHeading, kRuleLine);
-  return WorkAhead::start(files, listing.channel().handle(), *directory,
-                          [finder](const WorkAhead& ahead) { return finder->next(ahead); });
+  return WorkAhead::start(
+      files, listing.channel().handle(), *directory,
+      [finder](const WorkAhead& ahead) { return finder->next(ahead); },
+      AreaFinder::pass_waits_for_finding());
 }
 
 }  // namespace
