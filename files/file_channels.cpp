@@ -353,14 +353,14 @@ FileChannels::Channel& FileChannels::open_channel(int channel) {
 }
 
 void FileChannels::write_line(int channel, std::string_view text, CallSite site) {
-  step(site, channel, [&] { write_here(channel, text, true, site); });
+  step(site, channel, [&] { write_here(channel, text, LineEnd::Yes, site); });
 }
 
 void FileChannels::write_lines(int channel, std::string_view lines, CallSite site) {
-  step(site, channel, [&] { write_here(channel, lines, false, site); });
+  step(site, channel, [&] { write_here(channel, lines, LineEnd::No, site); });
 }
 
-void FileChannels::write_here(int channel, std::string_view text, bool end_line, CallSite site) {
+void FileChannels::write_here(int channel, std::string_view text, LineEnd line_end, CallSite site) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
@@ -377,14 +377,14 @@ void FileChannels::write_here(int channel, std::string_view text, bool end_line,
     spare_buffer_.clear();
   }
   through_writer(channel, open, [&](ChannelWriter& w) {
-    if (end_line) {
+    if (line_end == LineEnd::Yes) {
       w.write_line(text, site);
     } else {
       w.write_lines(text, site);
     }
   });
   if (open.kept) {
-    kept_.note_written(text, end_line);
+    kept_.note_written(text, line_end);
   }
 }
 
