@@ -13,6 +13,7 @@
 #include "files/host_lookup.hpp"
 #include "files/medium_failure.hpp"
 #include "format/number_text.hpp"
+#include "format/text_bytes.hpp"
 #include "host/path_text.hpp"
 
 namespace sniplist {
@@ -20,7 +21,6 @@ namespace {
 
 // A 0x1A among the last bytes of a file opened for appending marks where the text ends.
 constexpr std::size_t kEndMarkWindow = 128;
-constexpr char kEndMark = '\x1A';
 
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
