@@ -13,6 +13,7 @@
 
 #include "console/ansi_renderer.hpp"
 #include "console/screen_model.hpp"
+#include "format/line_end.hpp"
 #include "host/frame_clock.hpp"
 #include "host/mutex.hpp"
 #include "host/terminal.hpp"
@@ -63,8 +64,6 @@ class TextConsole {
   int stream_column() const NO_THREAD_SAFETY_ANALYSIS { return stream_column_; }
 
  private:
-  enum class LineEnd { No, Yes };
-
   // The run's hold on the console for one operation: mutex_, taken once no frame of the pacer's
   // is being written. Only in display mode: stream mode never starts a pacer, so the run's
   // thread is the only one there and needs no lock. The analysis is told mutex_ is held in

@@ -21,8 +21,8 @@ ChannelWriter::ChannelWriter(FileSystem& files, UniqueHandle handle, std::uint64
 
 void ChannelWriter::write_at_offsets() { at_offsets_ = true; }
 
-void ChannelWriter::write(std::string_view text, bool end_line, CallSite site) {
-  const std::string_view line_end = end_line ? "\r\n" : "";
+void ChannelWriter::write(std::string_view text, LineEnd line_end, CallSite site) {
+  const std::string_view end_bytes = line_end == LineEnd::Yes ? "\r\n" : "";
   // A file written through whole buffers is written behind: every byte goes through them.
   const bool behind = may_go_behind_ && !at_offsets_ && behind_.wanted();
   if (text.size() >= kDirectWriteSize && !behind) {
@@ -31,20 +31,20 @@ void ChannelWriter::write(std::string_view text, bool end_line, CallSite site) {
     // text that would still fit into the buffer must not be copied there.
     flush();
     write_out(text);
-    std::memcpy(buffer_.data(), line_end.data(), line_end.size());
-    used_ = line_end.size();
+    std::memcpy(buffer_.data(), end_bytes.data(), end_bytes.size());
+    used_ = end_bytes.size();
     return;
   }
   const std::size_t room = buffer_.size() - used_;
-  if (text.size() + line_end.size() <= room) {
+  if (text.size() + end_bytes.size() <= room) {
     char* at = buffer_.data() + used_;
     std::memcpy(at, text.data(), text.size());
-    std::memcpy(at + text.size(), line_end.data(), line_end.size());
-    used_ += text.size() + line_end.size();
+    std::memcpy(at + text.size(), end_bytes.data(), end_bytes.size());
+    used_ += text.size() + end_bytes.size();
     return;
   }
   // A line longer than the room left goes through the buffer in pieces.
-  const std::array<std::string_view, 2> pieces{text, line_end};
+  const std::array<std::string_view, 2> pieces{text, end_bytes};
   for (std::string_view piece : pieces) {
     while (!piece.empty()) {
       if (used_ == buffer_.size()) {

@@ -14,6 +14,7 @@
 #include "files/unique_handle.hpp"
 #include "files/write_behind.hpp"
 #include "files/write_behind_on_demand.hpp"
+#include "format/line_end.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -44,9 +45,9 @@ class ChannelWriter {
   std::vector<char> give_back_buffer() { return std::move(buffer_); }
 
   // The bytes, then CR LF.
-  void write_line(std::string_view text, CallSite site) { write(text, true, site); }
+  void write_line(std::string_view text, CallSite site) { write(text, LineEnd::Yes, site); }
   // Whole lines, CR LF and all: the bytes as they stand.
-  void write_lines(std::string_view lines, CallSite site) { write(lines, false, site); }
+  void write_lines(std::string_view lines, CallSite site) { write(lines, LineEnd::No, site); }
   // Writes out what the buffer holds.
   void flush();
   // Whether buffers handed to the writing thread wait to be settled.
@@ -72,7 +73,7 @@ class ChannelWriter {
   bool given_up() const { return given_up_; }
 
  private:
-  void write(std::string_view text, bool end_line, CallSite site);
+  void write(std::string_view text, LineEnd line_end, CallSite site);
   void write_out(std::string_view bytes);
   // A full buffer goes to the writing thread.
   void hand_over(CallSite site);

@@ -13,6 +13,7 @@
 #include "files/host_lookup.hpp"
 #include "files/medium_failure.hpp"
 #include "format/number_text.hpp"
+#include "format/text_bytes.hpp"
 #include "host/path_text.hpp"
 
 namespace sniplist {
@@ -20,7 +21,6 @@ namespace {
 
 // A 0x1A among the last bytes of a file opened for appending marks where the text ends.
 constexpr std::size_t kEndMarkWindow = 128;
-constexpr char kEndMark = '\x1A';
 
 // A file's name as the user finds it in the directory: the program's own names are written
 // upper-cased, as the name rules make every name.
@@ -389,14 +389,14 @@ FileChannels::Channel& FileChannels::open_channel(int channel) {
 }
 
 void FileChannels::write_line(int channel, std::string_view text, CallSite site) {
-  step(site, channel, [&] { write_here(channel, text, true, site); });
+  step(site, channel, [&] { write_here(channel, text, LineEnd::Yes, site); });
 }
 
 void FileChannels::write_lines(int channel, std::string_view lines, CallSite site) {
-  step(site, channel, [&] { write_here(channel, lines, false, site); });
+  step(site, channel, [&] { write_here(channel, lines, LineEnd::No, site); });
 }
 
-void FileChannels::write_here(int channel, std::string_view text, bool end_line, CallSite site) {
+void FileChannels::write_here(int channel, std::string_view text, LineEnd line_end, CallSite site) {
   Channel& open = open_channel(channel);
   if (open.mode == OpenMode::Read) {
     throw Failure(FailureNumber::BadFileMode);
@@ -413,14 +413,14 @@ void FileChannels::write_here(int channel, std::string_view text, bool end_line,
     spare_buffer_.clear();
   }
   through_writer(channel, open, [&](ChannelWriter& w) {
-    if (end_line) {
+    if (line_end == LineEnd::Yes) {
       w.write_line(text, site);
     } else {
       w.write_lines(text, site);
     }
   });
   if (open.kept) {
-    kept_.note_written(text, end_line);
+    kept_.note_written(text, line_end);
   }
 }
 

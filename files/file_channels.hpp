@@ -158,7 +158,7 @@ class FileChannels {
   UniqueHandle create_anew(std::string_view name, int channel, Target& target);
   // Appending: to the first 0x1A among the file's last bytes, else to its end.
   HostError move_to_text_end(HostHandle handle);
-  void write_here(int channel, std::string_view text, bool end_line, CallSite site);
+  void write_here(int channel, std::string_view text, LineEnd line_end, CallSite site);
   // Before any step but another line to the file written behind: its writes are done, or the
   // step that handed over a failed one fails now.
   void settle_writes();

@@ -74,11 +74,11 @@ void KeptFile::writer_opened() {
   writing_known_ = true;
 }
 
-void KeptFile::hold_written(std::string_view text, bool end_line) {
+void KeptFile::hold_written(std::string_view text, LineEnd line_end) {
   writing_known_ = writing_.size() + text.size() + 2 <= kKnownBytesLimit;
   if (writing_known_) {
     writing_.append(text);
-    if (end_line) {
+    if (line_end == LineEnd::Yes) {
       writing_.append("\r\n");
     }
   } else {

@@ -15,6 +15,7 @@
 
 #include "files/open_mode.hpp"
 #include "files/unique_handle.hpp"
+#include "format/line_end.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -84,9 +85,9 @@ class KeptFile {
   // by a run that did not get to its clean-up.
   bool left_behind();
   // Bytes written through the channel open on it for writing, while they are few.
-  void note_written(std::string_view text, bool end_line) {
+  void note_written(std::string_view text, LineEnd line_end) {
     if (writing_known_) {
-      hold_written(text, end_line);
+      hold_written(text, line_end);
     }
   }
   // That channel's close: flushed and cut to what was written, the file holds these bytes.
@@ -99,7 +100,7 @@ class KeptFile {
  private:
   // One parked handle for reading, one for writing.
   static std::size_t slot_of(OpenMode mode) { return mode == OpenMode::Read ? 0 : 1; }
-  void hold_written(std::string_view text, bool end_line);
+  void hold_written(std::string_view text, LineEnd line_end);
 
   FileSystem& files_;
   std::string name_;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/text_bytes.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,13 +17,6 @@
 #endif
 
 namespace sniplist {
-
-// The bytes the line rules act on: the line end (CR, with or without its LF), the LF that stays
-// inside a line, the NUL dropped from it, and the end mark after which nothing counts.
-inline constexpr char kCr = '\r';
-inline constexpr char kLf = '\n';
-inline constexpr char kNul = '\0';
-inline constexpr char kEndMark = '\x1A';
 
 // The wide scans in use: the best the processor has, or SSE2 alone, so that a machine with AVX2
 // can still test the scans that older processors run. Best unless a test says otherwise.
