@@ -80,14 +80,15 @@ FinderCase long_areas() {
   FinderCase c{"LongAreasOverSeveralWindows", {}, {}, true};
   std::size_t length = 1;
   for (int area = 0; area < 7; ++area) {
-    const std::string title = "T" + std::to_string(area);
+    std::string title = "T";
+    title += std::to_string(area);
     std::string body;
     const std::size_t lines = area % 2 == 0 ? 9000 + static_cast<std::size_t>(area) * 37 : 3;
     for (std::size_t i = 0; i < lines; ++i) {
       body += std::string(length, static_cast<char>('a' + i % 26)) + "\r\n";
       length = length % 70 + 1;
     }
-    c.areas += title + "\r\n=\r\n" + body + (area < 6 ? kSep : "");
+    c.areas.append(title).append("\r\n=\r\n").append(body).append(area < 6 ? kSep : "");
     c.files.push_back(file(title, body, area < 6));
   }
   return c;
