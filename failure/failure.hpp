@@ -41,6 +41,7 @@ enum class NameRule : std::uint8_t {
   RefusedByte,  // a control byte, one of " + , ; < = > [ ] |, or a colon not after a drive
   Wildcard,     // * or ? in a name to open, or in a directory
   EmptyPart,    // two separators in a row
+  Directory,    // a separator at the end: the name of a directory
   AboveRoot,    // ".." above the root
   LeadingDot,   // a part that starts with a dot: ".profile", "..."
   SecondDot,    // a second dot in one part: "files.2024.lst"
@@ -49,7 +50,9 @@ enum class NameRule : std::uint8_t {
 struct NameFault {
   NameRule rule = NameRule::TooLong;
   std::string name;  // the whole name as given
-  std::string part;  // the part that breaks the rule, as given, or the refused byte
+  // The part that breaks the rule, as given, or the refused byte; the separators around an
+  // empty part, or the one a directory's name ends in.
+  std::string part;
 };
 
 // Where a step stands in the source. As a defaulted last parameter (`CallSite site =

@@ -26,15 +26,30 @@ struct DiagnosticFacts {
   const Failure* failure = nullptr;  // the failure that ended the run (UnsplitEnd::Failed)
   // The listing holds LF bytes but no CR near its start: its lines end in LF alone.
   bool lf_only_listing = false;
+  // The file that a name the rules refused ("Bad file name") stands for on the host exists:
+  // the line may propose a link to it under a name they accept.
+  bool refused_name_exists = false;
 };
 
 // "sniplist: NAME: what happened\n": the file involved, the failure text, the system's reason
 // where there is one, and a hint where one helps. Control bytes in the name are written as
 // \xHH, so a name cannot send the terminal commands.
 std::string diagnostic_line(const DiagnosticFacts& facts);
+// The host path (relative or absolute, as given) that a refused name stands for: the name
+// without a drive, with slashes. What a link under an accepted name would point to.
+std::string link_target(const NameFault& fault);
+
 // The line diagnostic_line makes for "Out of memory" before there is a listing, as a constant:
 // said where no memory may be left even for a string.
 std::string_view no_memory_line();
+
+// The warnings after a split, "sniplist: warning: ...\n". Several words were given, and
+// `entry`, the file split, is not their joined text, `typed`: only the 8+3 form made it one.
+std::string joined_words_warning(std::string_view typed, std::string_view entry);
+// `typed` (the name's last part) finds `matches` files, and `entry` was taken by its 8+3 form
+// or, when `by_byte_order`, as the first of them in byte order.
+std::string several_matches_warning(std::string_view typed, std::string_view entry,
+                                    std::size_t matches, bool by_byte_order);
 
 // "sniplist: no listing named; try 'sniplist --help'\n": after the usage screen.
 std::string usage_line();

@@ -307,9 +307,13 @@ void FileChannels::check_free(int channel) const {
 }
 
 FileChannels::Target FileChannels::look_up(const FullName& full, OpenMode mode, NameOwner owner) {
-  HostPath host = find_on_host(full, files_, &index_, owner);
+  Pick pick;
+  HostPath host = find_on_host(full, files_, &index_, owner, &pick);
   if (host.error != HostError::None) {
     throw host_failure(open_failure(mode, host.error), host.error);
+  }
+  if (owner == NameOwner::User) {
+    user_entry_ = UserEntry{std::string(base_name(host.path)), pick};
   }
   EntryInfo info = info_of(host, mode);
   return Target{std::move(host.path), info};

@@ -82,6 +82,13 @@ class FileChannels {
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
   void name_typed_as(std::string_view typed);
+  // The entry that the last open of a user's name found (its own bytes) and how the lookup
+  // picked it: what a run tells about the listing it split.
+  struct UserEntry {
+    std::string entry;
+    Pick pick;
+  };
+  const std::optional<UserEntry>& user_entry() const { return user_entry_; }
   // Waits for the writes made behind the pass; the failure of one that failed, raised nowhere
   // yet (it happened before whatever failed since, so it is the run's failure).
   std::optional<Failure> written_out();
@@ -170,6 +177,7 @@ class FileChannels {
   };
   std::optional<LastName> last_name_;
   bool wrote_kept_ = false;
+  std::optional<UserEntry> user_entry_;
   // What the file kept open between uses holds, as the run itself wrote it from its first
   // byte: known from the close of such a write until the file is next opened for writing,
   // closed or deleted. Reading it back then needs no read of the file.

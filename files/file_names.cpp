@@ -175,11 +175,30 @@ const std::string* nearest(const std::vector<std::string>& entries,
   return best;
 }
 
+// How `best`, the nearest of `entries`, came to be chosen.
+Pick pick_of(const std::vector<std::string>& entries, const std::string& best,
+             const NameComponent& component) {
+  Pick pick;
+  pick.matches = entries.size();
+  if (entries.size() < 2) {
+    return pick;
+  }
+  const int near = nearness(best, component);
+  const auto equally_near = std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
+    return nearness(entry, component) == near;
+  });
+  // The 8+3 form itself is one entry's name alone; past it, and among equals, byte order.
+  pick.by_byte_order = equally_near > 1 || near > 3;
+  pick.by_form_or_order = pick.by_byte_order || near == 3;
+  return pick;
+}
+
 // With an index the directory is asked only about the entry it finds (what stands there, for
 // the refusals); a name it does not hold is missing without a question. An entry it holds that
 // is gone contradicts it: the directory is read again, once. Nothing when it cannot be read.
 std::optional<Match> match_in_index(const std::string& directory, const NameComponent& component,
-                                    FileSystem& files, DirectoryIndex& index, NameOwner owner) {
+                                    FileSystem& files, DirectoryIndex& index, NameOwner owner,
+                                    Pick* pick) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const DirectoryIndex::All all = index.find_all(files, directory, component.text, owner);
     if (!all.listed) {
@@ -194,6 +213,7 @@ std::optional<Match> match_in_index(const std::string& directory, const NameComp
       return Match{*best, false, true, info.error, {}};
     }
     if (info.value.kind != EntryKind::Missing || info.value.is_link) {
+      if (pick != nullptr) *pick = pick_of(all.entries, *best, component);
       return Match{*best, true, true, HostError::None, info.value};
     }
     index.forget(directory);
@@ -201,10 +221,12 @@ std::optional<Match> match_in_index(const std::string& directory, const NameComp
   return Match{component.text, false, true, HostError::None, EntryInfo{}};
 }
 
+// `pick`, when given, is told how the entry found was chosen.
 Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
-                  DirectoryIndex* index, NameOwner owner) {
+                  DirectoryIndex* index, NameOwner owner, Pick* pick = nullptr) {
   if (index != nullptr) {
-    if (std::optional<Match> match = match_in_index(directory, component, files, *index, owner)) {
+    if (std::optional<Match> match =
+            match_in_index(directory, component, files, *index, owner, pick)) {
       return std::move(*match);
     }
   }
@@ -233,6 +255,7 @@ Match match_entry(const std::string& directory, const NameComponent& component, 
   }
   std::sort(candidates.begin(), candidates.end());
   if (const std::string* best = nearest(candidates, component)) {
+    if (pick != nullptr) *pick = pick_of(candidates, *best, component);
     return {*best, true, true, HostError::None, {}};
   }
   // Nothing found: the path is the component's own, and when those are the typed bytes their
@@ -408,7 +431,17 @@ FullName apply_name_rules(std::string_view name, NameUse use, FileSystem& files)
         typed_rest.substr(static_cast<std::size_t>(part.data() - rest.data()), part.size());
     const bool last = i + 1 == parts.size();
     if (part.empty()) {
-      refuse(NameRule::EmptyPart, name, {});  // "A\\B" or a trailing separator
+      if (last) {
+        // "SUB/": the name of a directory.
+        refuse(NameRule::Directory, name, typed_rest.substr(typed_rest.size() - 1));
+      }
+      // "A\\B": the separators around the empty part, as typed.
+      const auto at = static_cast<std::size_t>(part.data() - rest.data());
+      std::size_t from = at;
+      while (from > 0 && is_separator(rest[from - 1])) --from;
+      std::size_t to = at;
+      while (to < rest.size() && is_separator(rest[to])) ++to;
+      refuse(NameRule::EmptyPart, name, typed_rest.substr(from, to - from));
     }
     if (has_wildcard(part) && (use == NameUse::Open || !last)) {
       refuse(NameRule::Wildcard, name, part.substr(part.find_first_of("*?"), 1));
@@ -445,7 +478,7 @@ bool spells(std::string_view entry, std::string_view component) {
 }
 
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index,
-                      NameOwner owner) {
+                      NameOwner owner, Pick* pick) {
   if (name.components.empty()) {
     return {"/", true, HostError::None, {}};
   }
@@ -460,7 +493,7 @@ HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* i
     const HostResult<EntryInfo> info = files.stat(path);
     return {std::move(path), info.value.kind != EntryKind::Missing, info.error, info.value};
   }
-  Match match = match_entry(directory.path, last, files, index, owner);
+  Match match = match_entry(directory.path, last, files, index, owner, pick);
   std::string path = std::move(directory.path);
   append_component(path, match.entry);
   if (match.error != HostError::None) {

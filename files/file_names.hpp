@@ -60,6 +60,15 @@ std::string dos_component(std::string_view component);
 // Area1.Txt spell AREA1.TXT; AREA1.TXT.bak does not, though its 8+3 form is AREA1.TXT.
 bool spells(std::string_view entry, std::string_view component);
 
+// How the lookup chose the entry of a name's last part among the entries that part finds.
+struct Pick {
+  std::size_t matches = 0;  // how many it finds; 0 when only its typed bytes were asked about
+  // Several were found, and the one taken is not told apart from the others by what was typed
+  // (its bytes, upper-cased or in another letter case): only by the 8+3 form, or by byte order.
+  bool by_form_or_order = false;
+  bool by_byte_order = false;  // of those, byte order decided
+};
+
 struct HostPath {
   std::string path;     // the host path; the last component is the match, or the name itself
   bool exists = false;  // the last component matched an entry
@@ -78,8 +87,10 @@ struct HostPath {
 // letter case, its 8+3 form, then the first of the rest in byte order. A missing last component
 // gives the path under its own upper-case bytes with exists false. `owner` decides how the last
 // component matches. `index`, when given, stands in for reading each directory on every call.
+// `pick`, when given, is told how the last component's entry was chosen (left as it is when
+// none was found).
 HostPath find_on_host(const FullName& name, FileSystem& files, DirectoryIndex* index = nullptr,
-                      NameOwner owner = NameOwner::User);
+                      NameOwner owner = NameOwner::User, Pick* pick = nullptr);
 
 // The host path at which the name's own bytes stand, when every directory on the way is known
 // without asking (the current directory's own components): an entry there is what
