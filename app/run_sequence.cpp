@@ -175,6 +175,15 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
     if (std::optional<Failure> earlier = channels.written_out()) {
       failure = *earlier;
     }
+    // A run that fails in the background shows its report (and waits for its key) once it is in
+    // the foreground again: until then it stops, as a job that needs its terminal does.
+    if (console.display_mode()) {
+      host.terminal.wait_for_foreground();
+    }
+    if (g_stop_signal != 0) {
+      termination.stop(channels, console, g_stop_signal);
+      return kExitNotSplit;  // only where the signal did not end the process
+    }
     // The report goes past the console, under the picture as it stands now.
     console.settle();
     termination.report(*failure);

@@ -118,6 +118,8 @@ class TextConsole {
   ScreenModel model_;
   AnsiRenderer renderer_;
   bool frame_owed_ = false;
+  // A frame was held back while the run was in the background.
+  bool hidden_ = false;
   // The pacer has ended on an exception; the run joins it at its next frame.
   bool pacer_lost_ = false;
   std::int64_t next_frame_ns_ = 0;

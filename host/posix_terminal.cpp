@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "host/posix_host.hpp"
+#include "host/posix_job_control.hpp"
 #include "host/stop_request.hpp"
 #include "host/terminal.hpp"
 #include "host/unique_fd.hpp"
@@ -186,6 +187,9 @@ class PosixTerminal final : public Terminal {
     }
     return 0;
   }
+
+  bool in_foreground() const override { return picture_in_foreground(); }
+  void wait_for_foreground() override { stop_until_foreground(); }
 
   TerminalTraits traits() const override { return environment_.traits(); }
   std::optional<std::string> encode(std::string_view utf8) const override {

@@ -26,6 +26,12 @@ class FakeTerminal : public Terminal {
     write(bytes);
     return 0;
   }
+  bool in_foreground() const override { return foreground_; }
+  // Counts the waits, and brings the run to the foreground as `fg` would.
+  void wait_for_foreground() override {
+    ++foreground_waits_;
+    foreground_ = true;
+  }
   TerminalTraits traits() const override { return traits_; }
   // UTF-8 as it is; a terminal set to Latin-1 (traits().utf8 false) takes code points up to
   // U+00FF as single bytes, as a Latin-1 locale's iconv would, and nothing else.
@@ -35,6 +41,8 @@ class FakeTerminal : public Terminal {
   void set_size(TerminalSize size) { size_ = size; }
   void set_traits(TerminalTraits traits) { traits_ = traits; }
   void set_answer_error(int error) { answer_error_ = error; }
+  void set_foreground(bool foreground) { foreground_ = foreground; }
+  int foreground_waits() const { return foreground_waits_; }
 
   // Everything written so far, in order.
   const std::string& written() const { return written_; }
@@ -53,6 +61,8 @@ class FakeTerminal : public Terminal {
   std::string errors_;
   TerminalTraits traits_;
   int answer_error_ = 0;
+  bool foreground_ = true;
+  int foreground_waits_ = 0;
 };
 
 // A small terminal: UTF-8 text with deferred wrap at the last column, CR, LF (scrolling at the
