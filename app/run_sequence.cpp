@@ -102,9 +102,15 @@ std::string split_warnings(const FileChannels& channels, std::string_view typed_
   if (!found || typed_name.empty()) {
     return {};
   }
-  const std::size_t separator = typed_name.find_last_of("/\\");
-  const std::string_view typed_part =
-      separator == std::string_view::npos ? typed_name : typed_name.substr(separator + 1);
+  // The name's last part, after its directories or its drive.
+  std::string_view typed_part = typed_name;
+  if (typed_part.size() >= 2 && typed_part[1] == ':') {
+    typed_part.remove_prefix(2);
+  }
+  if (const std::size_t separator = typed_part.find_last_of("/\\");
+      separator != std::string_view::npos) {
+    typed_part.remove_prefix(separator + 1);
+  }
   std::string lines;
   if (words > 1 && !spells(found->entry, upper_ascii(typed_part))) {
     lines += joined_words_warning(typed_name, found->entry);

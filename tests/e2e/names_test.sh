@@ -68,6 +68,7 @@ warning_cases=(
   "small.lst|--|small.lst|--verbose|sniplist: warning: split 'small.lst': the words given are one name, 'small.lst --verbose', which finds it by its 8+3 form; $joined"
   "listing.texas,listing.text|listing.tex|sniplist: warning: 'listing.tex' finds 2 files; split 'listing.texas', the first of them in byte order"
   "LISTING.TEX,listing.texas|listing.text|sniplist: warning: 'listing.text' finds 2 files; split 'LISTING.TEX', named by its 8+3 form"
+  "LISTING.TEX,listing.texas|c:listing.text|sniplist: warning: 'listing.text' finds 2 files; split 'LISTING.TEX', named by its 8+3 form"
   "Files.Lst,files.LST|FILES.LST|sniplist: warning: 'FILES.LST' finds 2 files; split 'Files.Lst', the first of them in byte order"
   "listing.texas,listing.text|listing.tex|x|sniplist: warning: split 'listing.texas': the words given are one name, 'listing.tex x', which finds it by its 8+3 form; $joined\nsniplist: warning: 'listing.tex x' finds 2 files; split 'listing.texas', the first of them in byte order"
   # Nothing to say: one word, even one that finds its file by the 8+3 form; the words' joined
