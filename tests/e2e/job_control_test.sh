@@ -47,6 +47,15 @@ new_feed() {
 # pane_shows TEXT / pane_lacks TEXT: whether the pane shows TEXT now (grep -E).
 pane_shows() { tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -qE -- "$1"; }
 pane_lacks() { ! pane_shows "$1"; }
+# shows TEXT: waits until the pane shows TEXT (fixed, at most 120 s); false, with the pane's
+# text named in the failure, if it never does.
+shows() {
+  local text=$1
+  wait_until pane_shows_fixed "$text" && return 0
+  fail "the pane never showed [$text]; it shows: $(tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -v '^ *$')"
+  return 1
+}
+pane_shows_fixed() { tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -qF -- "$1"; }
 # stopped_again: the shell has said twice that the job stopped.
 stopped_again() { [ "$(tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -c Stopped)" -ge 2 ]; }
 
@@ -55,14 +64,14 @@ stopped_again() { [ "$(tmux -L "$E2E_TMUX_SOCKET" capture-pane -p | grep -c Stop
 # and the run ends as it would have.
 new_feed
 job_shell "$dir"
-tmux_wait_text "Writing AREA2.TXT"
+shows "Writing AREA2.TXT"
 tmux_keys C-z
-tmux_wait_text "Stopped"
+shows "Stopped"
 tmux_keys b g Enter
-tmux_wait_text "FEED.LST &"
+shows "FEED.LST &"
 tmux_keys -l 'echo typed-$((6 * 7))'
 tmux_keys Enter
-tmux_wait_text "typed-42"
+shows "typed-42"
 feed_areas 3 60 >&3
 check "bg: the run goes on in the background" wait_until test -e "$dir/AREA60.TXT"
 if pane_shows "typed-42" && pane_lacks "Writing AREA[3-6][0-9]"; then
@@ -74,21 +83,21 @@ tmux_keys f g Enter
 check "fg: the whole picture again" wait_until pane_shows "Writing AREA60.TXT"
 check "fg: drawn over what the shell printed" pane_lacks "typed-42"
 exec 3>&-
-tmux_wait_text "has reached the end of the file"
+shows "has reached the end of the file"
 tmux_keys -l 'echo "status=$?"'
 tmux_keys Enter
-tmux_wait_text "status=0"
+shows "status=0"
 check "bg: every area written" test -e "$dir/AREA60.TXT"
 
 # A run that fails in the background stops, as a job that needs its terminal does (the shell
 # says so), and shows its report and its key prompt only after fg.
 new_feed
 job_shell "$dir"
-tmux_wait_text "Writing AREA2.TXT"
+shows "Writing AREA2.TXT"
 tmux_keys C-z
-tmux_wait_text "Stopped"
+shows "Stopped"
 tmux_keys b g Enter
-tmux_wait_text "FEED.LST &"
+shows "FEED.LST &"
 # A separator and a title with nothing after them: "Input past end of file".
 printf -- '----------\r\nLast title\r\n' >&3
 exec 3>&-
@@ -101,19 +110,21 @@ check "failed in the background: the whole picture after fg" pane_lacks "Stopped
 tmux_keys q
 tmux_keys -l 'echo "status=$?"'
 tmux_keys Enter
-tmux_wait_text "status=1"
+shows "status=1"
 
-# kill %1 sends a suspended run SIGTERM and then SIGCONT: it ends by the signal without
-# drawing its picture again, so what the shell printed (the Stopped line, the prompt) stays.
+# kill %1 sends a suspended run SIGTERM and then SIGCONT: it ends by the signal (the shell
+# says Terminated) without drawing its picture again, so what the shell printed and the
+# command typed stay. (Not `wait %1` at once: the shell may not have seen the continue yet,
+# and then takes the job for still stopped.)
 new_feed
 job_shell "$dir"
-tmux_wait_text "Writing AREA2.TXT"
+shows "Writing AREA2.TXT"
 tmux_keys C-z
-tmux_wait_text "Stopped"
-tmux_keys -l 'kill %1; wait %1; echo "status=$?"'
+shows "Stopped"
+tmux_keys -l 'kill %1'
 tmux_keys Enter
-tmux_wait_text "status=143"
-check "kill %1: no picture drawn over the shell" pane_shows "Stopped"
+shows "Terminated"
+check "kill %1: no picture drawn over the shell" pane_shows '^\$ kill %1$'
 if [ "$(tmux -L "$E2E_TMUX_SOCKET" display-message -p '#{cursor_flag}')" = 1 ]; then pass; else
   fail "kill %1: the cursor stays hidden at the shell's prompt"
 fi
