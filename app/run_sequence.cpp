@@ -71,8 +71,9 @@ bool lf_only_listing(FileChannels& channels, std::string_view input_name, const 
   return line_feed && !carriage_return;
 }
 
-// Whether the file that a name the rules refused stands for is there: only then does a link
-// under an accepted name lead anywhere. A stat that fails says nothing, and offers no link.
+// Whether the file that a name the rules refused stands for is there, and is no directory:
+// only then does a link under an accepted name lead to something to split. A stat that fails
+// says nothing, and offers no link.
 bool refused_name_exists(FileSystem& files, const Failure& failure) {
   const NameFault* fault = failure.name_fault();
   if (fault == nullptr) {
@@ -90,7 +91,8 @@ bool refused_name_exists(FileSystem& files, const Failure& failure) {
     path = *current + "/" + path;
   }
   const HostResult<EntryInfo> info = files.stat(path);
-  return info.ok() && info.value.kind != EntryKind::Missing;
+  return info.ok() && info.value.kind != EntryKind::Missing &&
+         info.value.kind != EntryKind::Directory;
 }
 
 // After a split, what a user might not expect of it: the words given were taken as one name

@@ -199,9 +199,12 @@ for case in "${bad_name_cases[@]}"; do
 done
 
 # Without a file under the name a link would lead nowhere: no link is proposed.
-for arg in files.2024.lst 'x*.lst'; do
-  label="bad name line, no such file [$arg]"
-  run_stream "$(new_case_dir)" "$E2E_DIR/out" "$arg"
+# Nor for a directory of that name.
+for arg in files.2024.lst 'x*.lst' old.v2.1; do
+  label="bad name line, no file to link [$arg]"
+  dir=$(new_case_dir)
+  mkdir "$dir/old.v2.1"
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
   expect_status "$label" 1
   if grep -q 'ln -s' "$E2E_DIR/out.stderr"; then
     fail "$label: a link to nothing proposed: $(cat "$E2E_DIR/out.stderr")"
