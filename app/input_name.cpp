@@ -4,6 +4,13 @@
 
 namespace sniplist {
 
+CommandWords command_words(std::span<const char* const> arguments) {
+  if (arguments.size() >= 2 && std::string_view(arguments.front()) == "--") {
+    return {arguments.subspan(1), true};
+  }
+  return {arguments, false};
+}
+
 std::string argument_text(std::span<const char* const> arguments) {
   std::string text;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

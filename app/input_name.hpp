@@ -8,6 +8,15 @@
 
 namespace sniplist {
 
+// The words of the command line that name the listing: all of them, or the ones after a first
+// word "--" that has more after it, which ends the options as in every Linux tool (so
+// `sniplist -- --help` names the listing --help). "--" alone is a name.
+struct CommandWords {
+  std::span<const char* const> words;
+  bool options_ended = false;  // a first "--" was dropped: no word is an option
+};
+CommandWords command_words(std::span<const char* const> arguments);
+
 std::string argument_text(std::span<const char* const> arguments);
 std::string input_name(std::string_view argument_text);
 // The same name before upper-casing: what the lookup tries first.

@@ -67,11 +67,15 @@ int main(int argc, char** argv) {
     sniplist::PosixHost posix;
     sniplist::Host host = posix.host();
     const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-    const std::string text = sniplist::argument_text(arguments);
-    if (const std::optional<int> answered = sniplist::answer_request(text, host.terminal)) {
-      return *answered;  // --help or --version: no screen, no file
+    const sniplist::CommandWords words = sniplist::command_words(arguments);
+    const std::string text = sniplist::argument_text(words.words);
+    if (!words.options_ended) {
+      if (const std::optional<int> answered = sniplist::answer_request(text, host.terminal)) {
+        return *answered;  // --help or --version: no screen, no file
+      }
     }
-    return sniplist::run_program(host, sniplist::input_name(text), sniplist::typed_name(text));
+    return sniplist::run_program(host, sniplist::input_name(text), sniplist::typed_name(text),
+                                 words.words.size());
   } catch (const std::bad_alloc&) {
     // No room even to set the run up.
     std::fputs("\r\nOut of memory\r\n", stdout);

@@ -72,6 +72,59 @@ bool lf_only_listing(FileChannels& channels, std::string_view input_name, const 
   return line_feed && !carriage_return;
 }
 
+// Whether the file that a name the rules refused stands for is there, and is no directory:
+// only then does a link under an accepted name lead to something to split. A stat that fails
+// says nothing, and offers no link.
+bool refused_name_exists(FileSystem& files, const Failure& failure) {
+  const NameFault* fault = failure.name_fault();
+  if (fault == nullptr) {
+    return false;
+  }
+  std::string path = fault->host_path;
+  if (path.empty()) {
+    return false;
+  }
+  if (path.front() != '/') {
+    const std::optional<std::string> current = files.current_directory();
+    if (!current) {
+      return false;
+    }
+    path = *current + "/" + path;
+  }
+  const HostResult<EntryInfo> info = files.stat(path);
+  return info.ok() && info.value.kind != EntryKind::Missing &&
+         info.value.kind != EntryKind::Directory;
+}
+
+// After a split, what a user might not expect of it: the words given were taken as one name
+// that found another file by its 8+3 form, or several files matched and the one split was
+// not told apart by what was typed. At most one line of each kind.
+std::string split_warnings(const FileChannels& channels, std::string_view typed_name,
+                           std::size_t words) {
+  const std::optional<FileChannels::UserEntry>& found = channels.user_entry();
+  if (!found || typed_name.empty()) {
+    return {};
+  }
+  // The name's last part, after its directories or its drive.
+  std::string_view typed_part = typed_name;
+  if (typed_part.size() >= 2 && typed_part[1] == ':') {
+    typed_part.remove_prefix(2);
+  }
+  if (const std::size_t separator = typed_part.find_last_of("/\\");
+      separator != std::string_view::npos) {
+    typed_part.remove_prefix(separator + 1);
+  }
+  std::string lines;
+  if (words > 1 && !spells(found->entry, upper_ascii(typed_part))) {
+    lines += joined_words_warning(typed_name, found->entry);
+  }
+  if (found->pick.by_form_or_order) {
+    lines += several_matches_warning(typed_part, found->entry, found->pick.matches,
+                                     found->pick.by_byte_order);
+  }
+  return lines;
+}
+
 }  // namespace
 
 int exit_status(RunEnd end) {
@@ -105,7 +158,8 @@ RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextCon
   return end;
 }
 
-int run_program(Host& host, std::string_view input_name, std::string_view typed_name) {
+int run_program(Host& host, std::string_view input_name, std::string_view typed_name,
+                std::size_t words) {
   // The termination before the console: the echo is held before the console's pacer can first
   // run, and given back only once the console has joined it (settle(), or its destructor).
   RunTermination termination(host);
@@ -133,6 +187,15 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
     }
     // Asked while the channels are as the failure left them; the close below changes that.
     incomplete = channels.incomplete_file();
+    // A run that fails in the background shows its report (and waits for its key) once it is in
+    // the foreground again: until then it stops, as a job that needs its terminal does.
+    if (console.display_mode()) {
+      host.terminal.wait_for_foreground();
+    }
+    if (g_stop_signal != 0) {
+      termination.stop(channels, console, g_stop_signal);
+      return kExitNotSplit;  // only where the signal did not end the process
+    }
     // The report goes past the console, under the picture as it stands now.
     console.settle();
     termination.report(*failure);
@@ -158,6 +221,7 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
       if (channels.kept_left_behind()) {
         facts.left_behind = kScratchName;
       }
+      facts.refused_name_exists = refused_name_exists(host.files, *failure);
     } else {
       facts.end = end == RunEnd::CannotFind ? UnsplitEnd::CannotFind
                   : end == RunEnd::NoData   ? UnsplitEnd::NoData
@@ -166,6 +230,8 @@ int run_program(Host& host, std::string_view input_name, std::string_view typed_
     diagnostic = diagnostic_line(facts);
   } else if (status == kExitUsage) {
     diagnostic = usage_line();
+  } else if (status == kExitSplit) {
+    diagnostic = split_warnings(channels, typed_name, words);
   }
   if (g_stop_signal != 0) {
     // Asked to stop while the run was already ending (during the key prompt, say): the files

@@ -3,6 +3,7 @@
 // failure is caught and reported.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "console/text_console.hpp"
@@ -29,7 +30,9 @@ RunEnd run_sequence(std::string_view input_name, FileChannels& channels, TextCon
 
 // The whole program on `host`; gives the exit status. After SIGTERM or SIGHUP the process ends
 // by that signal instead (on a host whose signals end it). `typed_name`, the name before
-// upper-casing, is what the listing's lookup tries first (empty: the input name itself).
-int run_program(Host& host, std::string_view input_name, std::string_view typed_name = {});
+// upper-casing, is what the listing's lookup tries first (empty: the input name itself);
+// `words` is how many words of the command line it was joined from.
+int run_program(Host& host, std::string_view input_name, std::string_view typed_name = {},
+                std::size_t words = 1);
 
 }  // namespace sniplist

@@ -114,6 +114,7 @@ void TextConsole::print_number_line(float value) {
 void TextConsole::bell() {
   check_stop_request();
   const StepLock lock(*this);
+  if (display_ && !terminal_.in_foreground()) return;  // the shell's terminal now
   if (frame_owed_) {
     // The picture (or the stream) is up to date when the bell sounds.
     draw(1);
@@ -135,6 +136,14 @@ void TextConsole::restore(CursorPlacement placement) {
   if (!display_) return;
   const MutexLock lock(mutex_);
   if (!touched_) return;
+  // Nothing to give back where the picture was given up: in the background (the shell has the
+  // terminal), and when a stop request came to a suspended run (kill %1 after Ctrl-Z): the
+  // suspension showed the cursor and put the colours back, and the picture is not drawn again.
+  if (!terminal_.in_foreground() || (g_stop_signal != 0 && g_resumed != 0)) {
+    model_.take_changes();
+    touched_ = false;
+    return;
+  }
   if (placement == CursorPlacement::OutputPosition) {
     take_resume();
     terminal_.write(renderer_.finish(model_, terminal_.size()));
@@ -260,7 +269,8 @@ void TextConsole::refresh(int bells) {
     next_frame_ns_ = now + kFrameInterval_ns;
     return;
   }
-  if (!frame_owed_) {
+  // A frame held back in the background is owed already, and needs the pacer too.
+  if (!frame_owed_ || (hidden_ && !pacer_.joinable())) {
     frame_owed_ = true;
     // Redirected output waits for the run's next step; a picture owed is drawn by the pacer.
     if (display_ && !pacer_.joinable()) {
@@ -294,7 +304,17 @@ void TextConsole::draw(int bells) {
 }
 
 std::string TextConsole::frame(int bells) {
+  // In the background (bg) the shell has the terminal: nothing is drawn, and the frame stays
+  // owed, so the pacer tries again each interval; the first one in the foreground draws the
+  // whole picture.
+  if (!terminal_.in_foreground()) {
+    frame_owed_ = true;
+    hidden_ = true;
+    model_.take_changes();
+    return {};
+  }
   frame_owed_ = false;
+  if (std::exchange(hidden_, false)) renderer_.forget_shown();
   take_resume();
   std::string out = renderer_.frame(model_, terminal_.size());
   model_.take_changes();

@@ -125,6 +125,8 @@ class TextConsole {
   ScreenModel model_ GUARDED_BY(mutex_);
   AnsiRenderer renderer_ GUARDED_BY(mutex_);
   bool frame_owed_ GUARDED_BY(mutex_) = false;
+  // A frame was held back while the run was in the background.
+  bool hidden_ GUARDED_BY(mutex_) = false;
   // The pacer has ended on an exception; the run joins it at its next frame.
   bool pacer_lost_ GUARDED_BY(mutex_) = false;
   std::int64_t next_frame_ns_ GUARDED_BY(mutex_) = 0;

@@ -42,6 +42,7 @@ enum class NameRule : std::uint8_t {
   RefusedByte,  // a control byte, one of " + , ; < = > [ ] |, or a colon not after a drive
   Wildcard,     // * or ? in a name to open, or in a directory
   EmptyPart,    // two separators in a row
+  Directory,    // a separator at the end: the name of a directory
   AboveRoot,    // ".." above the root
   LeadingDot,   // a part that starts with a dot: ".profile", "..."
   SecondDot,    // a second dot in one part: "files.2024.lst"
@@ -49,13 +50,17 @@ enum class NameRule : std::uint8_t {
 
 struct NameFault {
   NameRule rule = NameRule::TooLong;
-  std::string name;       // the whole name as given
-  std::string part;       // the part that breaks the rule, as given, or the refused byte
+  std::string name;  // the whole name as given
+  // The part that breaks the rule, as given, or the refused byte; the separators around an
+  // empty part, or the one a directory's name ends in.
+  std::string part;
   std::size_t limit = 0;  // the most bytes a name may have
   // A name the rules accept, for a link to the file, and the name as a host path (no drive,
   // "/" between the parts), for the link's target.
   std::string accepted;
   std::string host_path;
+  // For an empty part: the name with one separator where it has several in a row.
+  std::string single_separators;
 };
 
 // Where a step stands in the source. As a defaulted last parameter (`CallSite site =

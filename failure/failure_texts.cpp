@@ -84,7 +84,8 @@ struct Hint {
 
 constexpr std::array<Hint, 5> kHints{{
     {FailureNumber::PathFileAccessError, Subject::Listing, EACCES,
-     "sniplist opens the listing for appending, so it must be writable"},
+     "sniplist opens the listing for appending, so it must be writable; split a writable copy: "
+     "cp it into a directory of your own, then chmod u+w the copy"},
     // The program's own read-only rule and the system's refusal (a directory this user may not
     // write to, a file of someone else's) give the same reason: the hint names both.
     {FailureNumber::PathFileAccessError, Subject::OwnFile, EACCES,
@@ -169,8 +170,9 @@ std::string grouped(std::size_t number) {
   return digits;
 }
 
-// Which rule the name broke and where, and the way out where there is one.
-std::string name_fault_detail(const NameFault& fault) {
+// Which rule the name broke and where, and the way out where there is one: a link under a name
+// the rules accept, offered only when `exists`, for the file the name stands for on the host.
+std::string name_fault_detail(const NameFault& fault, bool exists) {
   std::string detail;
   bool linkable = true;
   switch (fault.rule) {
@@ -188,7 +190,14 @@ std::string name_fault_detail(const NameFault& fault) {
                ", which the name of a file to split may not hold";
       break;
     case NameRule::EmptyPart:
-      detail = "two separators in a row leave an empty part";
+      detail = "the separators " + quoted(fault.part) +
+               " leave an empty part between them; write one separator there: " +
+               quoted(fault.single_separators);
+      linkable = false;
+      break;
+    case NameRule::Directory:
+      detail = "the name ends in the separator " + quoted(fault.part) +
+               ", so it names a directory, not a file to split";
       linkable = false;
       break;
     case NameRule::AboveRoot:
@@ -207,7 +216,7 @@ std::string name_fault_detail(const NameFault& fault) {
       }
       break;
   }
-  if (linkable) {
+  if (linkable && exists) {
     detail += "; to split the file, link it under a name the rules accept: ln -s ";
     detail += shell_quoted(fault.host_path);
     detail += ' ';
@@ -219,7 +228,7 @@ std::string name_fault_detail(const NameFault& fault) {
 std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure, Subject subject) {
   const FailureNumber number = failure.number();
   if (const NameFault* fault = failure.name_fault()) {
-    return name_fault_detail(*fault);
+    return name_fault_detail(*fault, facts.refused_name_exists);
   }
   const bool line_rule =
       number == FailureNumber::InputPastEndOfFile || number == FailureNumber::IllegalFunctionCall;
@@ -246,6 +255,20 @@ std::string failure_detail(const DiagnosticFacts& facts, const Failure& failure,
 }  // namespace
 
 std::string_view failure_text(FailureNumber number) { return wording_of(number).text; }
+
+std::string joined_words_warning(std::string_view typed, std::string_view entry) {
+  return std::string(kProgram) + "warning: split " + quoted(entry) +
+         ": the words given are one name, " + quoted(typed) +
+         ", which finds it by its 8+3 form; sniplist takes one listing and writes its areas "
+         "into the current directory\n";
+}
+
+std::string several_matches_warning(std::string_view typed, std::string_view entry,
+                                    std::size_t matches, bool by_byte_order) {
+  return std::string(kProgram) + "warning: " + quoted(typed) + " finds " + std::to_string(matches) +
+         " files; split " + quoted(entry) +
+         (by_byte_order ? ", the first of them in byte order" : ", named by its 8+3 form") + "\n";
+}
 
 std::string usage_line() {
   return std::string(kProgram) + "no listing named; try 'sniplist --help'\n";

@@ -33,6 +33,9 @@ struct DiagnosticFacts {
   // file's name when the run left it there (empty: none).
   std::string_view incomplete_file;
   std::string_view left_behind;
+  // The file that a name the rules refused ("Bad file name") stands for on the host exists:
+  // the line may propose a link to it under a name they accept.
+  bool refused_name_exists = false;
 };
 
 // "sniplist: NAME: what happened\n": the file involved, the failure text, the system's reason
@@ -42,6 +45,14 @@ std::string diagnostic_line(const DiagnosticFacts& facts);
 // The line diagnostic_line makes for "Out of memory" before there is a listing, as a constant:
 // said where no memory may be left even for a string.
 std::string_view no_memory_line();
+
+// The warnings after a split, "sniplist: warning: ...\n". Several words were given, and
+// `entry`, the file split, is not their joined text, `typed`: only the 8+3 form made it one.
+std::string joined_words_warning(std::string_view typed, std::string_view entry);
+// `typed` (the name's last part) finds `matches` files, and `entry` was taken by its 8+3 form
+// or, when `by_byte_order`, as the first of them in byte order.
+std::string several_matches_warning(std::string_view typed, std::string_view entry,
+                                    std::size_t matches, bool by_byte_order);
 
 // "sniplist: no listing named; try 'sniplist --help'\n": after the usage screen.
 std::string usage_line();

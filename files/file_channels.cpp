@@ -311,6 +311,9 @@ FileChannels::Target FileChannels::look_up(const FullName& full, OpenMode mode, 
   if (host.error != HostError::None) {
     throw host_failure(open_failure(mode, host.error), host.error);
   }
+  if (owner == NameOwner::User) {
+    user_entry_ = UserEntry{.entry = std::string(base_name(host.path)), .pick = host.pick};
+  }
   EntryInfo info = lookup_.info_of(host, mode);
   return Target{.path = std::move(host.path), .info = info};
 }

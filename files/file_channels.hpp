@@ -101,6 +101,13 @@ class FileChannels {
   // operations here that is this one upper-cased is looked up by these bytes, so that of
   // files.lst and FILES.LST the one typed is the one found.
   void name_typed_as(std::string_view typed) { lookup_.name_typed_as(typed); }
+  // The entry that the last open of a user's name found (its own bytes) and how the lookup
+  // picked it: what a run tells about the listing it split.
+  struct UserEntry {
+    std::string entry;
+    Pick pick;
+  };
+  const std::optional<UserEntry>& user_entry() const { return user_entry_; }
   // Waits for the writes made behind the pass; the failure of one that failed, raised nowhere
   // yet (it happened before whatever failed since, so it is the run's failure).
   std::optional<Failure> written_out();
@@ -180,6 +187,8 @@ class FileChannels {
   std::vector<EntryInfo> user_files_;
   // The first of our files whose write failed, which it leaves incomplete.
   std::string cut_short_;
+  // What the last open of a user's name found (user_entry()).
+  std::optional<UserEntry> user_entry_;
   std::vector<char> spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;

@@ -75,6 +75,8 @@ struct Match {
   HostError error = HostError::None;  // the stat of the typed bytes failed: nothing is known
   // What stands under the entry, when the search itself looked (the typed bytes, or nothing).
   std::optional<EntryInfo> info;
+  // How the entry was chosen among those the directory's listing holds.
+  Pick pick;
 };
 
 const std::string& typed_bytes(const NameComponent& component) {
@@ -109,6 +111,24 @@ const std::string* nearest(const std::vector<std::string>& entries,
   return best;
 }
 
+// How `best`, the nearest of `entries`, came to be chosen.
+Pick pick_of(const std::vector<std::string>& entries, const std::string& best,
+             const NameComponent& component) {
+  Pick pick;
+  pick.matches = entries.size();
+  if (entries.size() < 2) {
+    return pick;
+  }
+  const int near = nearness(best, component);
+  const auto equally_near = std::count_if(entries.begin(), entries.end(), [&](const auto& entry) {
+    return nearness(entry, component) == near;
+  });
+  // The 8+3 form itself is one entry's name alone; past it, and among equals, byte order.
+  pick.by_byte_order = equally_near > 1 || near > 3;
+  pick.by_form_or_order = pick.by_byte_order || near == 3;
+  return pick;
+}
+
 // With an index the directory is asked only about the entry it finds (what stands there, for
 // the refusals); a name it does not hold is missing without a question. An entry it holds that
 // is gone contradicts it: the directory is read again, once. Nothing when it cannot be read.
@@ -125,18 +145,25 @@ std::optional<Match> match_in_index(const std::string& directory, const NameComp
                    .found = false,
                    .listed = true,
                    .error = HostError::None,
-                   .info = EntryInfo{}};
+                   .info = EntryInfo{},
+                   .pick = {}};
     }
     const HostResult<EntryInfo> info = files.stat(join(directory, *best));
     if (!info.ok()) {
-      return Match{.entry = *best, .found = false, .listed = true, .error = info.error, .info = {}};
+      return Match{.entry = *best,
+                   .found = false,
+                   .listed = true,
+                   .error = info.error,
+                   .info = {},
+                   .pick = {}};
     }
     if (info.value.kind != EntryKind::Missing || info.value.is_link) {
       return Match{.entry = *best,
                    .found = true,
                    .listed = true,
                    .error = HostError::None,
-                   .info = info.value};
+                   .info = info.value,
+                   .pick = pick_of(all.entries, *best, component)};
     }
     index.forget(directory);
   }
@@ -144,7 +171,8 @@ std::optional<Match> match_in_index(const std::string& directory, const NameComp
                .found = false,
                .listed = true,
                .error = HostError::None,
-               .info = EntryInfo{}};
+               .info = EntryInfo{},
+               .pick = {}};
 }
 
 Match match_entry(const std::string& directory, const NameComponent& component, FileSystem& files,
@@ -157,20 +185,27 @@ Match match_entry(const std::string& directory, const NameComponent& component, 
   const std::string& typed = typed_bytes(component);
   const HostResult<EntryInfo> exact = files.stat(join(directory, typed));
   if (!exact.ok()) {
-    return {.entry = typed, .found = false, .listed = true, .error = exact.error, .info = {}};
+    return {.entry = typed,
+            .found = false,
+            .listed = true,
+            .error = exact.error,
+            .info = {},
+            .pick = {}};
   }
   if (exact.value.kind != EntryKind::Missing || exact.value.is_link) {
     return {.entry = typed,
             .found = true,
             .listed = true,
             .error = HostError::None,
-            .info = exact.value};
+            .info = exact.value,
+            .pick = {}};
   }
   return {.entry = component.text,
           .found = false,
           .listed = false,
           .error = HostError::None,
-          .info = {}};
+          .info = {},
+          .pick = {}};
 }
 
 }  // namespace
@@ -258,10 +293,16 @@ HostPath HostLookup::walk_directories(const FullName& name, std::size_t count) {
               .exists = false,
               .no_path = false,
               .error = match.error,
-              .info = {}};
+              .info = {},
+              .pick = {}};
     }
     if (!match.found && match.listed) {
-      return {.path = {}, .exists = false, .no_path = true, .error = HostError::None, .info = {}};
+      return {.path = {},
+              .exists = false,
+              .no_path = true,
+              .error = HostError::None,
+              .info = {},
+              .pick = {}};
     }
     std::string next = join(path, match.entry);
     const HostResult<EntryInfo> info = files_.stat(next);
@@ -270,10 +311,16 @@ HostPath HostLookup::walk_directories(const FullName& name, std::size_t count) {
               .exists = false,
               .no_path = false,
               .error = info.error,
-              .info = {}};
+              .info = {},
+              .pick = {}};
     }
     if (info.value.kind != EntryKind::Directory) {
-      return {.path = {}, .exists = false, .no_path = true, .error = HostError::None, .info = {}};
+      return {.path = {},
+              .exists = false,
+              .no_path = true,
+              .error = HostError::None,
+              .info = {},
+              .pick = {}};
     }
     path = std::move(next);
   }
@@ -281,12 +328,18 @@ HostPath HostLookup::walk_directories(const FullName& name, std::size_t count) {
           .exists = true,
           .no_path = false,
           .error = HostError::None,
-          .info = {}};
+          .info = {},
+          .pick = {}};
 }
 
 HostPath HostLookup::look_for(const FullName& name, NameOwner owner) {
   if (name.components.empty()) {
-    return {.path = "/", .exists = true, .no_path = false, .error = HostError::None, .info = {}};
+    return {.path = "/",
+            .exists = true,
+            .no_path = false,
+            .error = HostError::None,
+            .info = {},
+            .pick = {}};
   }
   HostPath directory = walk_directories(name, name.components.size() - 1);
   if (directory.error != HostError::None || directory.no_path) {
@@ -301,7 +354,8 @@ HostPath HostLookup::look_for(const FullName& name, NameOwner owner) {
             .exists = info.value.kind != EntryKind::Missing,
             .no_path = false,
             .error = info.error,
-            .info = info.value};
+            .info = info.value,
+            .pick = {}};
   }
   Match match = match_entry(path, last, files_, index_, owner);
   append_component(path, match.entry);
@@ -310,7 +364,8 @@ HostPath HostLookup::look_for(const FullName& name, NameOwner owner) {
             .exists = false,
             .no_path = false,
             .error = match.error,
-            .info = {}};
+            .info = {},
+            .pick = {}};
   }
   if (!match.listed) {
     const HostResult<EntryInfo> info = files_.stat(path);
@@ -318,13 +373,15 @@ HostPath HostLookup::look_for(const FullName& name, NameOwner owner) {
             .exists = info.value.kind != EntryKind::Missing,
             .no_path = false,
             .error = info.error,
-            .info = info.value};
+            .info = info.value,
+            .pick = {}};
   }
   return {.path = std::move(path),
           .exists = match.found,
           .no_path = false,
           .error = HostError::None,
-          .info = std::move(match.info)};
+          .info = std::move(match.info),
+          .pick = match.pick};
 }
 
 HostPath HostLookup::find(const FullName& name, NameOwner owner) {

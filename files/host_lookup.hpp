@@ -4,6 +4,7 @@
 // with the lookup.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@
 
 namespace sniplist {
 
+// How the lookup chose the entry of a name's last part among the entries that part finds.
+struct Pick {
+  std::size_t matches = 0;  // how many it finds; 0 when only its typed bytes were asked about
+  // Several were found, and the one taken is not told apart from the others by what was typed
+  // (its bytes, upper-cased or in another letter case): only by the 8+3 form, or by byte order.
+  bool by_form_or_order = false;
+  bool by_byte_order = false;  // of those, byte order decided
+};
+
 struct HostPath {
   std::string path;     // the host path; the last component is the match, or the name itself
   bool exists = false;  // the last component matched an entry
@@ -30,6 +40,8 @@ struct HostPath {
   // What a stat of `path` said during the lookup, when the lookup made one: the caller need not
   // ask again. Nothing when the entry was found by reading the directory.
   std::optional<EntryInfo> info;
+  // How the last component's entry was chosen, when it was found among a directory's entries.
+  Pick pick;
 };
 
 struct HostMatches {
@@ -66,7 +78,8 @@ class HostLookup {
   // component finds, the one the user meant wins: its typed bytes, its upper-cased bytes, the
   // whole part in another letter case, its 8+3 form, then the first of the rest in byte order.
   // A missing last component gives the path under its own upper-case bytes with exists false.
-  // `owner` decides how the last component matches.
+  // `owner` decides how the last component matches; the answer's pick tells how its entry was
+  // chosen.
   HostPath look_for(const FullName& name, NameOwner owner);
   // The same for a step: a missing or non-directory component on the way throws "Path not
   // found".

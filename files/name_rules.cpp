@@ -45,6 +45,16 @@ std::vector<std::string_view> split(std::string_view text) {
   return parts;
 }
 
+// The name with each run of separators cut to its first one.
+std::string single_separators(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (is_separator(c) && !out.empty() && is_separator(out.back())) continue;
+    out += c;
+  }
+  return out;
+}
+
 // "Bad file name", with the rule the name broke and the way out for the diagnostic.
 Failure refusal(NameRule rule, std::string_view name, std::string_view part) {
   return Failure(FailureNumber::BadFileName)
@@ -53,7 +63,9 @@ Failure refusal(NameRule rule, std::string_view name, std::string_view part) {
                           .part = std::string(part),
                           .limit = kMaxNameLength,
                           .accepted = accepted_spelling(name),
-                          .host_path = host_spelling(name)});
+                          .host_path = host_spelling(name),
+                          .single_separators = rule == NameRule::EmptyPart ? single_separators(name)
+                                                                           : std::string()});
 }
 
 }  // namespace
@@ -165,7 +177,18 @@ RuledName judge_name(std::string_view name, NameUse use, FileSystem& files,
         typed_rest.substr(static_cast<std::size_t>(part.data() - rest.data()), part.size());
     const bool last = i + 1 == parts.size();
     if (part.empty()) {
-      return refused(refusal(NameRule::EmptyPart, name, {}));  // "A\\B" or a trailing separator
+      if (last) {
+        // "SUB/": the name of a directory.
+        return refused(
+            refusal(NameRule::Directory, name, typed_rest.substr(typed_rest.size() - 1)));
+      }
+      // "A\\B": the separators around the empty part, as typed.
+      const auto at = static_cast<std::size_t>(part.data() - rest.data());
+      std::size_t from = at;
+      while (from > 0 && is_separator(rest[from - 1])) --from;
+      std::size_t to = at;
+      while (to < rest.size() && is_separator(rest[to])) ++to;
+      return refused(refusal(NameRule::EmptyPart, name, typed_rest.substr(from, to - from)));
     }
     if (has_wildcard(part) && (use == NameUse::Open || !last)) {
       return refused(refusal(NameRule::Wildcard, name, part.substr(part.find_first_of("*?"), 1)));

@@ -57,6 +57,11 @@ bool in_foreground() {
   return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
+bool picture_in_foreground() {
+  const pid_t foreground = ::tcgetpgrp(STDOUT_FILENO);
+  return foreground == -1 || foreground == ::getpgrp();
+}
+
 sigset_t signal_set(std::initializer_list<int> signal_numbers) {
   sigset_t set;
   sigemptyset(&set);
@@ -85,10 +90,16 @@ namespace {
 
 extern "C" void record_stop_request(int signal_number) { g_stop_signal = signal_number; }
 
+// How many times the process has been continued: a stop that the system dropped is followed
+// by none.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written by a signal handler.
+std::atomic<unsigned> g_continues = 0;
+
 // Continued after a suspension: the run's own terminal settings again, and a full redraw.
 extern "C" void resume_run(int) {
   const int saved_errno = errno;
   g_resumed = 1;
+  g_continues.fetch_add(1);
   if (g_run_settings_set != 0 && in_foreground()) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_run_settings);
   }
@@ -108,7 +119,9 @@ std::atomic<int> g_suspend_requested = 0;
 // from any thread outside one.
 void suspend_process() {
   const int saved_errno = errno;
-  if (g_picture_on_terminal != 0) {
+  // In the background the shell has the terminal (a stop sent there, not typed), and the
+  // picture was given up already: nothing to give back.
+  if (g_picture_on_terminal != 0 && picture_in_foreground()) {
     static constexpr char kGiveBack[] = "\x1b[?25h\x1b[0m";
     [[maybe_unused]] const ssize_t written =
         ::write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1);
@@ -142,6 +155,29 @@ extern "C" void suspend_run(int) {
   }
   suspend_process();
 }
+
+}  // namespace
+
+void stop_until_foreground() {
+  // Only a stop the job-control shell sees as this job's is of use: one that is ignored or
+  // blocked would never come, and the run goes on in the background rather than hang.
+  struct sigaction ttou {};
+  sigset_t blocked;
+  if (::sigaction(SIGTTOU, nullptr, &ttou) != 0 || ttou.sa_handler != SIG_DFL ||
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTOU) == 1) {
+    return;
+  }
+  while (!picture_in_foreground() && g_stop_signal == 0) {
+    const unsigned continues = g_continues.load();
+    // The whole job stops, as it would at the terminal's own SIGTTOU.
+    ::kill(0, SIGTTOU);
+    if (g_continues.load() == continues) {
+      return;  // dropped: an orphaned process group, which nobody can bring to the foreground
+    }
+  }
+}
+
+namespace {
 
 class PosixFrameClock final : public FrameClock {
  public:

@@ -13,6 +13,15 @@ namespace sniplist {
 // Standard input is a terminal, and this process's group is the one in its foreground.
 bool in_foreground();
 
+// Standard output is not a terminal whose foreground group is another than this process's
+// (it is none, not the controlling terminal, or this group's). Safe to call from a signal
+// handler.
+bool picture_in_foreground();
+
+// Stops the process as the terminal stops a background job that writes to it, until it is
+// continued in the foreground (see Terminal::wait_for_foreground).
+void stop_until_foreground();
+
 // The set of `signal_numbers`. Safe to call from a signal handler.
 sigset_t signal_set(std::initializer_list<int> signal_numbers);
 

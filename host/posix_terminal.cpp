@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "host/posix_host.hpp"
+#include "host/posix_job_control.hpp"
 #include "host/stream_write.hpp"
 #include "host/terminal.hpp"
 #include "host/unique_fd.hpp"
@@ -131,6 +132,9 @@ class PosixTerminal final : public Terminal {
   int write_answer(std::string_view bytes) override {
     return write_stream(STDOUT_FILENO, bytes, StreamWait::AsLongAsItTakes);
   }
+
+  bool in_foreground() const override { return picture_in_foreground(); }
+  void wait_for_foreground() override { stop_until_foreground(); }
 
   TerminalTraits traits() const override { return environment_.traits(); }
   std::optional<std::string> encode(std::string_view utf8) const override {

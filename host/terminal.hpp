@@ -35,6 +35,15 @@ class Terminal {
   // A plain answer (--help, --version) to standard output, whole, waiting as long as it takes:
   // the system's error number when it could not go (a full device), 0 when it went.
   virtual int write_answer(std::string_view bytes) = 0;
+  // False while the run is a job in the background of the terminal standard output is (its
+  // process group is not that terminal's foreground group: after Ctrl-Z and bg, say); true in
+  // the foreground, and when the terminal cannot say (it is not the controlling terminal).
+  virtual bool in_foreground() const { return true; }
+  // Until the run is in the foreground: stopped, as a background job that writes to its
+  // terminal is stopped (SIGTTOU), and stopped again after each bg. Returns at once in the
+  // foreground, when the system drops the stop (no shell could continue the run), and once a
+  // stop request (SIGTERM, SIGHUP) has come.
+  virtual void wait_for_foreground() {}
   virtual TerminalTraits traits() const = 0;
   // UTF-8 text in the terminal's character set; nothing when the set lacks any of it.
   virtual std::optional<std::string> encode(std::string_view utf8) const = 0;

@@ -39,5 +39,28 @@ TEST(InputNameTest, ArgumentsBecomeOneUpperCasedName) {
   }
 }
 
+TEST(InputNameTest, AFirstDoubleHyphenWithMoreAfterItEndsTheOptions) {
+  struct WordsCase {
+    const char* label;
+    std::vector<const char*> arguments;
+    std::string expected;
+    bool options_ended;
+  };
+  const std::array cases{
+      WordsCase{"dropped before a name", {"--", "files.lst"}, "files.lst", true},
+      WordsCase{"--help after it is a name", {"--", "--help"}, "--help", true},
+      WordsCase{"only the first dropped", {"--", "--", "x"}, "-- x", true},
+      WordsCase{"alone a name", {"--"}, "--", false},
+      WordsCase{"later kept", {"a.lst", "--", "b"}, "a.lst -- b", false},
+      WordsCase{"not a prefix", {"--x", "y"}, "--x y", false},
+  };
+  for (const WordsCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CommandWords words = command_words(c.arguments);
+    EXPECT_EQ(argument_text(words.words), c.expected);
+    EXPECT_EQ(words.options_ended, c.options_ended);
+  }
+}
+
 }  // namespace
 }  // namespace sniplist

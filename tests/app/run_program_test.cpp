@@ -690,5 +690,47 @@ TEST(StoppedRunTest, RemovesTheScratchFileOnlyWhenItWroteIt) {
   }
 }
 
+// In the background (Ctrl-Z, then bg) the shell has the terminal. A run that ends there
+// splits its listing and draws nothing at all; one that fails waits to be in the foreground
+// (the host stops it until fg), and only then draws its whole picture, the report and the
+// prompt.
+TEST(BackgroundRunTest, DrawsNothingAndReportsAFailureOnlyInTheForeground) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    int status;
+    int waits;
+  };
+  for (const Case& c : {Case{"split", kTwoAreas, kExitSplit, 0},
+                        Case{"failed", kEndsAfterTitle, kExitNotSplit, 1}}) {
+    SCOPED_TRACE(c.name);
+    FakeFileSystem files;
+    files.add_directory(kDirectory);
+    files.set_current_directory(kDirectory);
+    files.add_file("/run/FILES.LST", c.listing);
+    FakeTerminal terminal(true, TerminalSize{80, 25});
+    terminal.set_foreground(false);
+    FakeKeyboard keyboard(true);
+    FakeSignals signals;
+    Host host{terminal, keyboard, signals, files};
+
+    EXPECT_EQ(run_program(host, "FILES.LST"), c.status);
+    EXPECT_EQ(terminal.foreground_waits(), c.waits);
+    EXPECT_EQ(keyboard.waits(), c.waits);
+    if (c.waits == 0) {
+      EXPECT_EQ(terminal.written(), "");
+      EXPECT_EQ(files.bytes("/run/AREA2.TXT"), kTapes);
+    } else {
+      TerminalScreen screen(TerminalSize{80, 25});
+      screen.feed(terminal.written());
+      EXPECT_TRUE(screen.faults().empty());
+      // The picture as it stands, the report below it and the prompt, as in the foreground.
+      EXPECT_EQ(screen.row_text(14).substr(0, 47), std::string(30, ' ') + "Writing AREA3.TXT");
+      EXPECT_EQ(masked(screen.row_text(16)).substr(0, kPastEndRow.size()), kPastEndRow);
+      EXPECT_EQ(screen.row_text(18).substr(0, kPrompt.size()), kPrompt);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sniplist

@@ -167,6 +167,46 @@ TEST_F(DisplayConsoleTest, ResumeRedrawsEverythingAtNextOperation) {
   EXPECT_EQ(g_resumed.load(), 0);
 }
 
+// Continued in the background (bg), the run leaves the terminal to the shell: nothing is drawn,
+// no bell sounds, and its end gives nothing back; in the foreground again the next operation
+// draws the whole picture over whatever the shell printed.
+TEST_F(DisplayConsoleTest, BackgroundDrawsNothingUntilTheForeground) {
+  console_.clear_screen();
+  console_.print("before bg");
+  shown();
+  terminal_.set_foreground(false);
+  console_.move_to_row(10);
+  console_.print("in the background");
+  console_.bell();
+  console_.settle();
+  EXPECT_EQ(terminal_.take_written(), "");
+  screen_.feed("\r\n[1]+ sniplist FILES.LST &\r\n$ ls\r\n");  // what the shell printed
+  terminal_.set_foreground(true);
+  console_.print(" and back");
+  expect_picture_is_live();
+  EXPECT_NE(screen_.row_text(10).find("in the background and back"), std::string::npos);
+  EXPECT_EQ(screen_.row_text(1).substr(0, 9), "before bg");
+
+  terminal_.set_foreground(false);
+  console_.print(" again");
+  console_.restore(CursorPlacement::OutputPosition);
+  EXPECT_EQ(terminal_.take_written(), "");
+}
+
+// A stop request that came while the run was suspended (kill %1 after Ctrl-Z sends SIGTERM,
+// then SIGCONT) ends it without drawing the picture again over the shell's prompt.
+TEST_F(DisplayConsoleTest, StopRequestedWhileSuspendedDrawsNothingMore) {
+  console_.clear_screen();
+  console_.print("before the suspension");
+  shown();
+  g_resumed = 1;
+  g_stop_signal = SIGTERM;
+  console_.restore(CursorPlacement::OutputPosition);
+  g_stop_signal = 0;
+  g_resumed = 0;
+  EXPECT_EQ(terminal_.take_written(), "");
+}
+
 // The splitter rewrites its progress rows once per area, for thousands of areas: each update
 // must cost a handful of bytes, not a redraw.
 TEST_F(DisplayConsoleTest, ProgressUpdatesStaySmall) {

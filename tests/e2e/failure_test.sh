@@ -29,7 +29,7 @@ end_cases=(
   "eof|eof.lst|1|EOF.LST: cannot find it: the file is there but holds no data (it is empty, or its first byte is 0x1A, which ends the data)"
   "refused|bad.lst|1|BAD.LST: not a listing: line 9 does not start with ten hyphens"
   "lf|unix.lst|1|UNIX.LST: Input past end of file: $lf_hint"
-  "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable)"
+  "readonly|ro.lst|1|RO.LST: Path/File access error: Permission denied (sniplist opens the listing for appending, so it must be writable; split a writable copy: cp it into a directory of your own, then chmod u+w the copy)"
   "directory|sub|1|SUB: Path/File access error: Is a directory"
   "loop|loop.lst|1|LOOP.LST: Path/File access error: Too many levels of symbolic links"
   "limit|big.lst|1|AREA1.TXT: Disk full: File too large (the file size limit); AREA1.TXT is incomplete; TEMP.\$\$\$ is left behind (rm 'TEMP.\$\$\$' once done)"

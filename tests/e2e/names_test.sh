@@ -58,6 +58,48 @@ for case in "${beside_cases[@]}"; do
   expect_areas "$label" "$dir" "$dir/$meant"
 done
 
+# --- After a split, standard error warns where the file split may not be the one meant --------
+# "files made (the first is the one split), comma-separated|the words given, '|' between them|
+# the lines expected, '\n' between them (empty: nothing said)"
+joined="sniplist takes one listing and writes its areas into the current directory"
+warning_cases=(
+  "small.lst|small.lst|outdir|sniplist: warning: split 'small.lst': the words given are one name, 'small.lst outdir', which finds it by its 8+3 form; $joined"
+  "small.lst|small.lst|2|sniplist: warning: split 'small.lst': the words given are one name, 'small.lst 2', which finds it by its 8+3 form; $joined"
+  "small.lst|--|small.lst|--verbose|sniplist: warning: split 'small.lst': the words given are one name, 'small.lst --verbose', which finds it by its 8+3 form; $joined"
+  "listing.texas,listing.text|listing.tex|sniplist: warning: 'listing.tex' finds 2 files; split 'listing.texas', the first of them in byte order"
+  "LISTING.TEX,listing.texas|listing.text|sniplist: warning: 'listing.text' finds 2 files; split 'LISTING.TEX', named by its 8+3 form"
+  "LISTING.TEX,listing.texas|c:listing.text|sniplist: warning: 'listing.text' finds 2 files; split 'LISTING.TEX', named by its 8+3 form"
+  "Files.Lst,files.LST|FILES.LST|sniplist: warning: 'FILES.LST' finds 2 files; split 'Files.Lst', the first of them in byte order"
+  "listing.texas,listing.text|listing.tex|x|sniplist: warning: split 'listing.texas': the words given are one name, 'listing.tex x', which finds it by its 8+3 form; $joined\nsniplist: warning: 'listing.tex x' finds 2 files; split 'listing.texas', the first of them in byte order"
+  # Nothing to say: one word, even one that finds its file by the 8+3 form; the words' joined
+  # text in some letter case; the file typed among several.
+  "downloads_listing.txt|downloads_listing.txt|"
+  "my list.txt|my|list.txt|"
+  "my list.txt|MY|LIST.TXT|"
+  "listing.text,listing.texas|listing.text|"
+  "files.lst,FILES.LST|files.lst|"
+)
+for case in "${warning_cases[@]}"; do
+  IFS='|' read -r -a fields <<<"$case|"
+  IFS=',' read -r -a made <<<"${fields[0]}"
+  want=${fields[-1]}
+  words=("${fields[@]:1:${#fields[@]}-2}")
+  label="warnings [${words[*]}] beside [${fields[0]}]"
+  dir=$(new_case_dir)
+  make_listing "$dir/${made[0]}"
+  for other in "${made[@]:1}"; do
+    listing_of "$dir/$other" "Not this one|========|OTHER.ZIP  1  The other listing"
+  done
+  run_stream "$dir" "$E2E_DIR/out" "${words[@]}"
+  expect_status "$label" 0
+  expect_areas "$label" "$dir" "$dir/${made[0]}"
+  if [ "$(cat "$E2E_DIR/out.stderr")" = "$(printf '%b' "$want")" ]; then
+    pass
+  else
+    fail "$label: standard error: [$(head -c 600 "$E2E_DIR/out.stderr")], expected [$want]"
+  fi
+done
+
 # The same by an absolute path with backslashes and a drive.
 dir=$(new_case_dir)
 make_listing "$dir/files.lst"
@@ -132,17 +174,43 @@ bad_name_cases=(
   "ab:c.lst|it holds ':', which a name may hold only after a drive letter; $way_out 'ab:c.lst' ABC.LST"
   "$(printf 'a\tb.lst')|it holds the control byte \\x09, a byte that names may not hold; $way_out 'a\\x09b.lst' AB.LST"
   "a.lst b.lst|the part 'a.lst b.lst' holds a second dot; sniplist splits one listing, and the words given are joined into one name"
-  "a//b.lst|two separators in a row leave an empty part"
+  "a//b.lst|the separators '//' leave an empty part between them; write one separator there: 'a/b.lst'"
+  "lists\\/files.lst|the separators '\\/' leave an empty part between them; write one separator there: 'lists\\files.lst'"
+  "sub/|the name ends in the separator '/', so it names a directory, not a file to split"
   "..\\..\\..\\..\\..\\..\\..\\..\\x|'..' goes above the root directory"
 )
 for case in "${bad_name_cases[@]}"; do
   IFS='|' read -r arg said <<<"$case"
   label="bad name line [${arg:0:40}]"
   dir=$(new_case_dir)
+  # The file is there: a link to it is the way out (the line proposes one only then).
+  case $said in
+    *"ln -s"*)
+      target=$(printf '%s' "$arg" | tr '\\' /)
+      mkdir -p "$dir/$(dirname "$target")"
+      make_listing "$dir/$target"
+      ;;
+    *"names a directory"*) mkdir "$dir/sub" ;;
+  esac
   run_stream "$dir" "$E2E_DIR/out" "$arg"
   expect_status "$label" 1
   shown=$(printf '%s' "$arg" | upper_az | sed 's/\t/\\x09/')
   expect_diagnostic "$label" "$E2E_DIR/out" "$shown: Bad file name: $said"
+done
+
+# Without a file under the name a link would lead nowhere: no link is proposed.
+# Nor for a directory of that name.
+for arg in files.2024.lst 'x*.lst' old.v2.1; do
+  label="bad name line, no file to link [$arg]"
+  dir=$(new_case_dir)
+  mkdir "$dir/old.v2.1"
+  run_stream "$dir" "$E2E_DIR/out" "$arg"
+  expect_status "$label" 1
+  if grep -q 'ln -s' "$E2E_DIR/out.stderr"; then
+    fail "$label: a link to nothing proposed: $(cat "$E2E_DIR/out.stderr")"
+  else
+    pass
+  fi
 done
 
 # --- A listing that another process holds locked: "Permission denied", nothing changed -----

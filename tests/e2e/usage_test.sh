@@ -63,6 +63,8 @@ check "--help: no line longer than 79 columns" test -z "$(awk 'length > 79' "$E2
 # deb_test check it for a prefix of their own).
 check "--help: the sample's place" grep -qxE '  /.*/share/doc/sniplist/sample\.lst' "$E2E_DIR/out"
 check "--help: the manual named" grep -q 'See sniplist(1)\.' "$E2E_DIR/out"
+check "--help: how to stop a run" grep -q 'Ctrl-C does not stop a run.*Ctrl-Z, then type kill %1' \
+  "$E2E_DIR/out"
 # An answer that standard output does not take is no success.
 if [ -w /dev/full ]; then
   for arg in --help --version; do
@@ -87,6 +89,25 @@ listing_of "$dir/--help" "Area one|===|A1"
 run_stream "$dir" "$E2E_DIR/out" ./--help
 expect_status "./--help" 0
 expect_areas "./--help" "$dir" "$dir/--help"
+# A first "--" ends the options and is dropped, as in every Linux tool: then --help is that
+# listing too, and a name starting with a hyphen is the file; "--" alone stays a name.
+# "arguments|the listing (in the case directory)"
+for case in "--|--help|--help" "--|-x.lst|-x.lst" "--|files.lst|files.lst"; do
+  IFS='|' read -r -a words <<<"$case"
+  listing=${words[-1]}
+  unset 'words[-1]'
+  label="[${words[*]}]"
+  dir=$(new_case_dir)
+  listing_of "$dir/$listing" "Area one|===|A1"
+  run_stream "$dir" "$E2E_DIR/out" "${words[@]}"
+  expect_status "$label" 0
+  expect_areas "$label" "$dir" "$dir/$listing"
+  expect_no_stderr "$label" "$E2E_DIR/out"
+done
+dir=$(new_case_dir)
+run_stream "$dir" "$E2E_DIR/out" --
+expect_status "[--] alone is a name" 1
+expect_stream "[--] alone is a name" "$E2E_DIR/out" banner cannot-find --
 
 # On a terminal: the same picture with its colours, the cursor shown again on the row below.
 require_tmux

@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                        .system_error = EACCES,
                        .line = "sniplist: FILES.LST: Path/File access error: Permission denied "
                                "(sniplist opens the listing for appending, so it must be "
-                               "writable)\n"},
+                               "writable; split a writable copy: cp it into a directory of "
+                               "your own, then chmod u+w the copy)\n"},
         DiagnosticCase{.name = "ReadOnlyAreaFile",
                        .end = UnsplitEnd::Failed,
                        .number = FailureNumber::PathFileAccessError,

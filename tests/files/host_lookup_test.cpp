@@ -67,6 +67,39 @@ TEST_F(LookupTest, NearestToWhatWasTypedWins) {
   }
 }
 
+// The answer says how its entry was picked: how many the name finds, and whether only the 8+3
+// form or byte order told the one taken apart from the others.
+TEST_F(LookupTest, AnswerTellsHowItsEntryWasPicked) {
+  struct Case {
+    const char* typed;
+    std::vector<const char*> entries;
+    std::size_t matches;
+    bool by_form_or_order;
+    bool by_byte_order;
+  };
+  const Case cases[] = {
+      {"files.lst", {"files.lst"}, 1, false, false},
+      {"files.lst", {"FILES.LST", "files.lst"}, 2, false, false},
+      {"files.lst", {"fILES.LST", "Files.lst"}, 2, true, true},
+      {"listing.texa", {"LISTING.TEX", "listing.text"}, 2, true, false},
+      {"listing.tex", {"listing.texas", "listing.text"}, 2, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeFileSystem files;
+    files.set_current_directory("/work");
+    for (const char* entry : c.entries) files.add_file(std::string("/work/d/") + entry);
+    HostLookup lookup(files);
+    const Pick pick = lookup
+                          .find(apply_name_rules(std::string("d/") + c.typed, NameUse::Open, files),
+                                NameOwner::User)
+                          .pick;
+    EXPECT_EQ(pick.matches, c.matches);
+    EXPECT_EQ(pick.by_form_or_order, c.by_form_or_order);
+    EXPECT_EQ(pick.by_byte_order, c.by_byte_order);
+  }
+}
+
 TEST_F(LookupTest, DirectoriesOnTheWayAreMatchedAsTyped) {
   files_.add_file("/work/LISTS/files.lst");
   files_.add_file("/work/lists/files.lst");

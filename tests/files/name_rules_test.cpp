@@ -183,6 +183,36 @@ TEST(FileNames, RefusalCarriesTheWayOut) {
   }
 }
 
+// A separator at the end names a directory; a run of them leaves an empty part. The fault
+// carries the separators as typed, and for a run the name written with one in its place.
+TEST(FileNames, SeparatorFaultsNameTheSeparators) {
+  FakeFileSystem files;
+  files.set_current_directory("/work");
+  const struct {
+    std::string given;
+    NameRule rule;
+    std::string part;
+    std::string single_separators;
+  } cases[] = {
+      {"sub/", NameRule::Directory, "/", ""},
+      {"c:\\lists\\", NameRule::Directory, "\\", ""},
+      {"sub//x.lst", NameRule::EmptyPart, "//", "sub/x.lst"},
+      {"a\\/\\b//c.lst", NameRule::EmptyPart, "\\/\\", "a\\b/c.lst"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    try {
+      apply_name_rules(c.given, NameUse::Open, files);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      ASSERT_NE(failure.name_fault(), nullptr);
+      EXPECT_EQ(failure.name_fault()->rule, c.rule);
+      EXPECT_EQ(failure.name_fault()->part, c.part);
+      EXPECT_EQ(failure.name_fault()->single_separators, c.single_separators);
+    }
+  }
+}
+
 TEST(FileNames, EightThreeFormOfHostEntries) {
   const std::pair<const char*, const char*> cases[] = {
       {"files.lst", "FILES.LST"},

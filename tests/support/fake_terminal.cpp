@@ -17,6 +17,8 @@ FakeTerminal::FakeTerminal(const FakeTerminal& other) : Terminal() {
   errors_ = other.errors_;
   traits_ = other.traits_;
   answer_error_ = other.answer_error_;
+  foreground_ = other.foreground_;
+  foreground_waits_ = other.foreground_waits_;
 }
 
 bool FakeTerminal::is_terminal() const {
@@ -48,6 +50,17 @@ int FakeTerminal::write_answer(std::string_view bytes) {
   return 0;
 }
 
+bool FakeTerminal::in_foreground() const {
+  const std::lock_guard lock(mutex_);
+  return foreground_;
+}
+
+void FakeTerminal::wait_for_foreground() {
+  const std::lock_guard lock(mutex_);
+  ++foreground_waits_;
+  foreground_ = true;
+}
+
 TerminalTraits FakeTerminal::traits() const {
   const std::lock_guard lock(mutex_);
   return traits_;
@@ -71,6 +84,16 @@ void FakeTerminal::set_traits(TerminalTraits traits) {
 void FakeTerminal::set_answer_error(int error) {
   const std::lock_guard lock(mutex_);
   answer_error_ = error;
+}
+
+void FakeTerminal::set_foreground(bool foreground) {
+  const std::lock_guard lock(mutex_);
+  foreground_ = foreground;
+}
+
+int FakeTerminal::foreground_waits() const {
+  const std::lock_guard lock(mutex_);
+  return foreground_waits_;
 }
 
 std::string FakeTerminal::written() const {

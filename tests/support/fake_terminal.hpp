@@ -27,6 +27,9 @@ class FakeTerminal : public Terminal {
   void write_error(std::string_view line) override;
   // Like write, or refused whole with the error number set by set_answer_error.
   int write_answer(std::string_view bytes) override;
+  bool in_foreground() const override;
+  // Counts the waits, and brings the run to the foreground as `fg` would.
+  void wait_for_foreground() override;
   TerminalTraits traits() const override;
   // UTF-8 as it is; a terminal set to Latin-1 (traits().utf8 false) takes code points up to
   // U+00FF as single bytes, as a Latin-1 locale's iconv would, and nothing else.
@@ -36,6 +39,8 @@ class FakeTerminal : public Terminal {
   void set_size(TerminalSize size);
   void set_traits(TerminalTraits traits);
   void set_answer_error(int error);
+  void set_foreground(bool foreground);
+  int foreground_waits() const;
 
   // Everything written so far, in order.
   std::string written() const;
@@ -55,6 +60,8 @@ class FakeTerminal : public Terminal {
   std::string errors_;
   TerminalTraits traits_;
   int answer_error_ = 0;
+  bool foreground_ = true;
+  int foreground_waits_ = 0;
 };
 
 // A small terminal: UTF-8 text with deferred wrap at the last column, CR, LF (scrolling at the
