@@ -11,6 +11,8 @@
 # them over the same code. The build lands in build/cross-ARCH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/packages.sh
+. scripts/packages.sh
 
 usage() { echo "usage: scripts/cross.sh [--no-install] [--jobs N] aarch64|armhf|s390x"; }
 install=1
@@ -34,7 +36,7 @@ case $arch in
   s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
 esac
 
-# "package what-shows-it-is-there": a command name, or a path when it starts with /.
+# "package what-shows-it-is-there": a command name, or a path (a glob) when it starts with /.
 packages=(
   "cmake cmake"
   "make make"
@@ -52,20 +54,8 @@ if [ "$arch" = aarch64 ]; then
     extras+=("${library%%:*}:arm64 /usr/lib/aarch64-linux-gnu/${library#*:}")
   done
 fi
-# missing_of ENTRY...: the packages among ENTRY whose probe is not there.
-missing_of() {
-  local entry package probe
-  for entry in "$@"; do
-    read -r package probe <<<"$entry"
-    if [[ $probe == /* ]]; then
-      [ -e "$probe" ] || echo "$package"
-    else
-      command -v "$probe" >/dev/null || echo "$package"
-    fi
-  done
-}
-mapfile -t missing < <(missing_of "${packages[@]}")
-mapfile -t missing_extras < <(missing_of "${extras[@]}")
+mapfile -t missing < <(missing_packages "${packages[@]}")
+mapfile -t missing_extras < <(missing_packages "${extras[@]}")
 if [ "$install" -eq 0 ] && [ "${#missing[@]}" -gt 0 ]; then
   echo "scripts/cross.sh: missing ${missing[*]}: the $arch run is skipped" >&2
   exit 77
@@ -74,16 +64,7 @@ missing+=("${missing_extras[@]}")
 if [ "$install" -eq 1 ] && [ "${#missing[@]}" -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "scripts/cross.sh: installing ${missing[*]}" >&2
-    for package in "${missing[@]}"; do
-      foreign=${package#*:}
-      if [ "$foreign" != "$package" ] &&
-        ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
-        dpkg --add-architecture "$foreign"
-      fi
-    done
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
-      "${missing[@]}" >/dev/null
+    install_packages "${missing[@]}"
   else
     echo "scripts/cross.sh: the $arch build needs these Debian packages: ${missing[*]}" >&2
     echo "Install them (apt-get install; a package named :ARCH after" \

@@ -6,6 +6,8 @@
 # tool of the build itself is missing): the tests whose tools are missing are skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/packages.sh
+. scripts/packages.sh
 
 usage() { echo "usage: scripts/test.sh [--no-install]"; }
 install=1
@@ -54,30 +56,11 @@ packages=(
   "libstdc++6:arm64 /usr/lib/aarch64-linux-gnu/libstdc++.so.6"
   "libgcc-s1:arm64 /usr/lib/aarch64-linux-gnu/libgcc_s.so.1"
 )
-missing=()
-for entry in "${packages[@]}"; do
-  read -r package probes <<<"$entry"
-  for probe in $probes; do
-    if [[ $probe == /* ]]; then
-      compgen -G "$probe" >/dev/null || { missing+=("$package"); break; }
-    else
-      command -v "$probe" >/dev/null || { missing+=("$package"); break; }
-    fi
-  done
-done
+mapfile -t missing < <(missing_packages "${packages[@]}")
 if [ "${#missing[@]}" -gt 0 ] && [ "$install" -eq 1 ]; then
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "scripts/test.sh: installing ${missing[*]}" >&2
-    for package in "${missing[@]}"; do
-      foreign=${package#*:}
-      if [ "$foreign" != "$package" ] &&
-        ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
-        dpkg --add-architecture "$foreign"
-      fi
-    done
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
-      "${missing[@]}" >/dev/null
+    install_packages "${missing[@]}"
   else
     cat >&2 <<EOF
 scripts/test.sh: the tests need these Debian packages, which are missing:
