@@ -12,13 +12,8 @@ namespace sniplist {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kSeparatorStart = 10;
-// A whole line, its CR LF, and the start of the next one.
-constexpr std::size_t kLineSpan = kMaxLineLength + 2 + kSeparatorStart;
-
-bool starts_separator(const char* at) {
-  return std::memcmp(at, "----------", kSeparatorStart) == 0;
-}
+// Bytes between two line ends' LFs above which the line between them is too long.
+constexpr std::uint64_t kLongestGap = kMaxLineLength + 2;
 
 // Where the body is long enough to be prepared ahead.
 std::uint64_t smallest_ahead() {
@@ -42,14 +37,20 @@ bool AreaFinder::pass_waits_for_finding() {
 #endif
 }
 
+bool AreaFinder::worth_finding(std::uint64_t bytes) { return bytes >= smallest_ahead(); }
+
 AreaFinder::AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from,
-                       std::string_view heading, std::string_view rule)
+                       std::string_view heading, std::string_view rule, ListingScouting scouting)
     : files_(files),
       source_(source),
+      from_(from),
       next_(from),
       heading_(heading),
       rule_(rule),
-      smallest_ahead_(smallest_ahead()) {}
+      smallest_ahead_(smallest_ahead()),
+      scouting_(scouting),
+      scanned_to_(from),
+      line_start_(from) {}
 
 bool AreaFinder::hold(std::uint64_t at, std::size_t count) {
   const std::uint64_t window_end = window_from_ + window_size_;
@@ -57,7 +58,7 @@ bool AreaFinder::hold(std::uint64_t at, std::size_t count) {
     return true;
   }
   if (window_.empty()) {
-    window_.resize(kWindow + kLineSpan);
+    window_.resize(kWindow + kMaxLineLength + 2);
   }
   // What the window holds from `at` on moves to its front; the rest is read.
   std::size_t kept = 0;
@@ -103,109 +104,74 @@ std::optional<AreaFinder::Line> AreaFinder::line_at(std::uint64_t at) {
   return Line{.start = at, .length = static_cast<std::size_t>(hit - begin)};
 }
 
-namespace {
-
-// The start of the line after the last CR LF in [from, to), or nullptr.
-const char* after_last_line_end(const char* from, const char* to) {
-  while (to - from >= 2) {
-    const void* const lf = memrchr(from + 1, kLf, static_cast<std::size_t>(to - from - 1));
-    if (lf == nullptr) {
-      return nullptr;
-    }
-    const char* const at = static_cast<const char*>(lf);
-    if (at[-1] == kCr) {
-      return at + 1;
-    }
-    to = at;
+void AreaFinder::join(const StretchScouts::Stretch& stretch) {
+  const StretchFinding& found = stretch.finding;
+  scanned_to_ = stretch.to;
+  if (found.read_failed) {
+    stop_at_ = stretch.from;
+    return;
   }
-  return nullptr;
+  if (found.first_line_end && *found.first_line_end + 1 - line_start_ > kLongestGap) {
+    stop_at_ = line_start_;  // the line across the stretches' border is too long
+    return;
+  }
+  separators_.insert(separators_.end(), found.separators.begin(), found.separators.end());
+  if (found.last_line_end) {
+    line_start_ = *found.last_line_end + 1;
+  }
+  if (found.stop_at) {
+    stop_at_ = found.stop_at;
+  } else if (found.data_end) {
+    data_end_ = found.data_end;
+    if (line_start_ != *data_end_) {
+      stop_at_ = line_start_;  // the last line has no line end
+    }
+  }
 }
-
-}  // namespace
 
 std::optional<std::uint64_t> AreaFinder::body_end(std::uint64_t at, bool& last,
                                                   const WorkAhead& ahead) {
-  const auto offset_of = [this](const char* byte) {
-    return window_from_ + static_cast<std::uint64_t>(byte - window_.data());
-  };
-  const std::uint64_t from = at;
   for (;;) {
-    if (ahead.stopping() || at - from > kLargestAhead || !hold(at, kLineSpan)) {
-      return std::nullopt;
+    // Separator lines before the body (a title or the line under it may look like one) are
+    // passed by.
+    while (!separators_.empty() && separators_.front() < at) {
+      separators_.pop_front();
     }
-    const char* const begin = window_.data() + (at - window_from_);
-    const char* const end = window_.data() + window_size_;
-    if (end - begin >= static_cast<std::ptrdiff_t>(kSeparatorStart) && starts_separator(begin)) {
-      return at;
-    }
-    // Sixty-four bytes at a time, as the reader takes its plain runs, while a block, the byte
-    // after it and the start of a line after it are held. A line starts after each CR LF only;
-    // an LF inside a line is a byte of it, as the rules keep it.
-    const char* block = begin;
-    const char* last_line_end_block = begin;
-    bool long_line = false;
-    while (end - block >= static_cast<std::ptrdiff_t>(kScanBlock + 1 + kSeparatorStart)) {
-      const bool first = block == begin;
-      const BlockScan scan = scan_block(block, first);
-      std::uint64_t starts = scan.hyphen_start;
-      if (scan.doubt != 0) {
-        starts &= (scan.doubt & -scan.doubt) - 1;  // lines before the first doubt only
-      }
-      for (; starts != 0; starts &= starts - 1) {
-        const auto bit = static_cast<std::size_t>(__builtin_ctzll(starts));
-        // The block at a line start follows the LF of a CR LF.
-        const char before = bit > 0 ? block[bit - 1] : first ? kLf : block[-1];
-        if (before == kCr && starts_separator(block + bit + 1)) {
-          return offset_of(block + bit + 1);
-        }
-      }
-      if (scan.doubt != 0) {
-        return std::nullopt;  // a byte the rules act on: the pass decides this area
-      }
-      if (scan.has_line_end) {
-        last_line_end_block = block;
-      } else if (static_cast<std::size_t>(block - last_line_end_block) > kMaxLineLength / 2) {
-        long_line = true;  // a line that may be too long: its length is counted below
-        break;
-      }
-      block += kScanBlock;
-    }
-    // What is left of the window goes line by line from the last line start (a long line too),
-    // to the end of the data or to where the window moves on.
-    const char* line = block == begin ? nullptr : after_last_line_end(begin, block + 1);
-    if (line == nullptr) {
-      line = begin;
-    }
-    if (!file_end_in_window_ && !long_line && line != begin) {
-      at = offset_of(line);
-      continue;
-    }
-    const char* const safe = file_end_in_window_ ? end : end - kLineSpan;
-    while (line <= safe) {
-      const auto left = static_cast<std::size_t>(end - line);
-      if (left == 0) {
-        last = true;  // the data ends right after a whole line
-        return offset_of(line);
-      }
-      if (left >= kSeparatorStart && starts_separator(line)) {
-        return offset_of(line);
-      }
-      const char* const limit = line + std::min(left, kMaxLineLength + 1);
-      const char* hit = find_special(line, limit);
-      // An LF inside the line stays in it, unless a CR follows it (the line's own CR).
-      while (hit + 1 < limit && hit[0] == kLf && hit[1] != kCr) {
-        hit = find_special(hit + 1, limit);
-      }
-      if (hit == limit || hit + 1 >= end || hit[0] != kCr || hit[1] != kLf) {
+    if (!separators_.empty()) {
+      const std::uint64_t end = separators_.front();
+      if ((stop_at_ && *stop_at_ <= end) || end - at > kLargestAhead) {
         return std::nullopt;
       }
-      line = hit + 2;
+      return end;
     }
-    at = offset_of(line);
+    if (stop_at_) {
+      return std::nullopt;
+    }
+    if (data_end_) {
+      last = true;  // the data ends right after a whole line
+      return *data_end_;
+    }
+    if ((scanned_to_ > at && scanned_to_ - at > kLargestAhead) || ahead.stopping()) {
+      return std::nullopt;
+    }
+    if (!scouts_) {
+      const HostResult<std::uint64_t> size = files_.size(source_);
+      scouts_ = std::make_unique<StretchScouts>(files_, source_, from_, size.ok() ? size.value : 0,
+                                                scouting_.stretch, scouting_.scouts);
+    }
+    join(scouts_->take());
   }
 }
 
 std::optional<WorkAhead::Piece> AreaFinder::next(const WorkAhead& ahead) {
+  std::optional<WorkAhead::Piece> piece = find(ahead);
+  if (!piece || done_) {
+    scouts_.reset();  // no more to find: the scouts stop now
+  }
+  return piece;
+}
+
+std::optional<WorkAhead::Piece> AreaFinder::find(const WorkAhead& ahead) {
   if (done_) {
     return std::nullopt;
   }

@@ -4,11 +4,14 @@
 // counts: every line ends in CR LF and holds no CR, NUL or 0x1A, no LF right before its CR (an
 // LF elsewhere in it stays, as the rules keep it), and is no longer than the rules allow. The
 // first area that is not so (or that runs into the end of the data without a CR LF right before
-// it) ends the finding: the pass decides it and all after it.
+// it) ends the finding: the pass decides it and all after it. The listing is scanned in
+// stretches side by side (StretchScouts), which the finding joins in order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 
 #include "files/work_ahead.hpp"
 #include "host/file_system.hpp"
+#include "splitter/stretch_scouts.hpp"
 
 namespace sniplist {
 
@@ -29,15 +33,18 @@ class AreaFinder {
   // wait for the finding of all of it, where the pass streams it (1 GiB in 3 areas took 1.4x
   // the pass's time).
   static constexpr std::uint64_t kLargestAhead = 128 * 1024 * 1024;
-  // Bytes read at a time.
-  static constexpr std::size_t kWindow = 1024 * 1024;
-
+  // Bytes read at a time for the areas' own lines (a title, the line under it, a separator).
+  static constexpr std::size_t kWindow = 64 * 1024;
   // The areas begin at `from` in the listing read through `files` and `source`; each file
   // starts with the heading line, the title and `rule`, and one ended by a separator line ends
   // with `rule`.
   AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::string_view heading,
-             std::string_view rule);
+             std::string_view rule,
+             ListingScouting scouting = StretchScouts::default_scouting());
 
+  // Whether a listing with `bytes` left from where the areas begin can hold an area worth
+  // preparing ahead.
+  static bool worth_finding(std::uint64_t bytes);
   // Whether the pass waits for an area to be found rather than write it itself (a test build
   // told to prepare every area).
   static bool pass_waits_for_finding();
@@ -50,6 +57,7 @@ class AreaFinder {
     std::uint64_t start = 0;
     std::size_t length = 0;  // without its CR LF
   };
+  std::optional<WorkAhead::Piece> find(const WorkAhead& ahead);
   // The line at `at` when it is plain; nothing when not, or at the end of the data.
   std::optional<Line> line_at(std::uint64_t at);
   // Makes the bytes [at, at + count) readable in the window, as far as the file has them;
@@ -59,18 +67,32 @@ class AreaFinder {
   // From a line start, the body's plain lines up to the next separator line: its start, or
   // nothing. `last`: the data ended right after a whole line instead.
   std::optional<std::uint64_t> body_end(std::uint64_t at, bool& last, const WorkAhead& ahead);
+  // The next stretch joined to those before it.
+  void join(const StretchScouts::Stretch& stretch);
 
   FileSystem& files_;
   const HostHandle source_;
+  const std::uint64_t from_;
   std::uint64_t next_;
   const std::string heading_;
   const std::string rule_;
   const std::uint64_t smallest_ahead_;
+  const ListingScouting scouting_;
   std::vector<char> window_;
   std::uint64_t window_from_ = 0;
   std::size_t window_size_ = 0;
   bool file_end_in_window_ = false;
   bool done_ = false;
+
+  // The stretches joined so far, up to scanned_to_: the separator lines not passed yet, the
+  // start of the line after the last line end, the first place the finding stops at, and where
+  // the data ends.
+  std::unique_ptr<StretchScouts> scouts_;
+  std::uint64_t scanned_to_ = 0;
+  std::deque<std::uint64_t> separators_;
+  std::uint64_t line_start_ = 0;
+  std::optional<std::uint64_t> stop_at_;
+  std::optional<std::uint64_t> data_end_;
 };
 
 }  // namespace sniplist

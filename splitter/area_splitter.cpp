@@ -40,6 +40,12 @@ std::unique_ptr<WorkAhead> start_work_ahead(ListingReader& listing, FileChannels
   if (!directory || !files.prepares_ahead()) {
     return nullptr;
   }
+  // A listing too short for an area worth preparing starts no thread (most listings are).
+  const HostResult<std::uint64_t> size = files.size(listing.channel().handle());
+  if (!size.ok() || size.value < listing.position() ||
+      !AreaFinder::worth_finding(size.value - listing.position())) {
+    return nullptr;
+  }
   auto finder = std::make_shared<AreaFinder>(files, listing.channel().handle(), listing.position(),
                                              kAreaHeading, kRuleLine);
   return WorkAhead::start(

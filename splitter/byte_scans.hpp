@@ -38,6 +38,15 @@ struct BlockScan {
 };
 constexpr std::size_t kScanBlock = 64;
 
+// For the finding of areas ahead of the pass, the same marks with every mask whole, and where
+// each line ends: `line_end` marks the LF of each CR LF. `at[-1]` and `at[64]` must be readable.
+struct LineBlock {
+  std::uint64_t doubt = 0;
+  std::uint64_t hyphen_start = 0;
+  std::uint64_t line_end = 0;
+};
+LineBlock scan_line_block(const char* at);
+
 // The scans behind find_special and scan_block, inline where the processor's baseline has them,
 // so that the reader's loops pay no call for the choice.
 namespace scan_internal {

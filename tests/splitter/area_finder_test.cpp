@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "files/work_ahead.hpp"
+#include "splitter/stretch_scouts.hpp"
 #include "tests/support/fake_file_system.hpp"
 
 namespace sniplist {
@@ -94,24 +96,46 @@ FinderCase long_areas() {
   return c;
 }
 
-class AreaFinderTest : public ::testing::TestWithParam<FinderCase> {};
+// The listing in stretches of every size from a byte on, scanned by none to several scouts: the
+// finding joins them to the same areas whatever their borders cut (a CR LF, a separator's
+// hyphens, a long line, the listing's end).
+const std::vector<ListingScouting> kScoutings = {
+    {.stretch = StretchScouts::kStretch, .scouts = 7}, {.stretch = 1, .scouts = 3},
+    {.stretch = 7, .scouts = 0},    {.stretch = 64, .scouts = 2},
+    {.stretch = 1000, .scouts = 5}, {.stretch = 32771, .scouts = 1},
+};
+
+std::vector<Found> find_all(const std::string& listing, std::uint64_t from,
+                            ListingScouting scouting, std::size_t most) {
+  FakeFileSystem files;
+  files.add_file("/L", listing);
+  const HostHandle handle = files.open("/L", HostOpen::Read, HostLinks::Follow).value;
+  std::vector<Found> found;
+  {
+    WorkAhead ahead(files, handle, "/", nullptr);
+    AreaFinder finder(files, handle, from, "H", "R", scouting);
+    while (std::optional<WorkAhead::Piece> piece = finder.next(ahead)) {
+      std::string bytes = piece->head;
+      bytes += listing.substr(piece->body_from, piece->body_size);
+      bytes += piece->tail;
+      found.push_back({piece->starts_at, piece->resumes_at, bytes, piece->last});
+      if (found.size() > most) {
+        break;
+      }
+    }
+  }
+  files.close(handle);
+  return found;
+}
+
+class AreaFinderTest
+    : public ::testing::TestWithParam<std::tuple<FinderCase, ListingScouting>> {};
 
 TEST_P(AreaFinderTest, FindsThePlainAreasAndStopsAtTheFirstOther) {
-  const FinderCase& c = GetParam();
+  const auto& [c, scouting] = GetParam();
   const std::string header = "h\r\n" + kSep;
-  FakeFileSystem files;
-  files.add_file("/L", header + c.areas);
-  const HostHandle handle = files.open("/L", HostOpen::Read, HostLinks::Follow).value;
-  WorkAhead ahead(files, handle, "/", nullptr);
-  AreaFinder finder(files, handle, header.size(), "H", "R");
-  std::vector<Found> found;
-  while (std::optional<WorkAhead::Piece> piece = finder.next(ahead)) {
-    std::string bytes = piece->head;
-    bytes += (header + c.areas).substr(piece->body_from, piece->body_size);
-    bytes += piece->tail;
-    found.push_back({piece->starts_at, piece->resumes_at, bytes, piece->last});
-    ASSERT_LE(found.size(), c.files.size() + 1);
-  }
+  const std::vector<Found> found =
+      find_all(header + c.areas, header.size(), scouting, c.files.size());
   ASSERT_EQ(found.size(), c.files.size());
   std::uint64_t at = header.size();
   for (std::size_t i = 0; i < found.size(); ++i) {
@@ -120,19 +144,30 @@ TEST_P(AreaFinderTest, FindsThePlainAreasAndStopsAtTheFirstOther) {
     at = found[i].resumes_at;
     EXPECT_EQ(found[i].last, c.last_found && i + 1 == found.size()) << "area " << i + 1;
   }
-  files.close(handle);
 }
 
-std::vector<FinderCase> all_cases() {
-  std::vector<FinderCase> cases = kCases;
-  cases.push_back(long_areas());
+// Every case in every way of scouting, but the long areas in stretches of a few bytes.
+std::vector<AreaFinderTest::ParamType> all_cases() {
+  std::vector<AreaFinderTest::ParamType> cases;
+  for (const ListingScouting& scouting : kScoutings) {
+    for (const FinderCase& c : kCases) {
+      cases.emplace_back(c, scouting);
+    }
+    if (scouting.stretch >= 64) {
+      cases.emplace_back(long_areas(), scouting);
+    }
+  }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, AreaFinderTest, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<FinderCase>& c) {
-                           return std::string(c.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Listings, AreaFinderTest,
+    ::testing::ValuesIn(all_cases()),
+    [](const ::testing::TestParamInfo<AreaFinderTest::ParamType>& tried) {
+      const ListingScouting scouting = std::get<1>(tried.param);
+      return std::string(std::get<0>(tried.param).name) + "_Stretch" +
+             std::to_string(scouting.stretch) + "Scouts" + std::to_string(scouting.scouts);
+    });
 
 }  // namespace
 }  // namespace sniplist
