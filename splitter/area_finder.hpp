@@ -39,8 +39,7 @@ class AreaFinder {
   // starts with the heading line, the title and `rule`, and one ended by a separator line ends
   // with `rule`.
   AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::string_view heading,
-             std::string_view rule,
-             ListingScouting scouting = StretchScouts::default_scouting());
+             std::string_view rule, ListingScouting scouting = StretchScouts::default_scouting());
 
   // Whether a listing with `bytes` left from where the areas begin can hold an area worth
   // preparing ahead.

@@ -102,9 +102,9 @@ __attribute__((target("avx2"))) LineBlock scan_line_block_avx2(const char* at) {
     scan.hyphen_start |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(
                              _mm256_and_si256(is_lf, _mm256_cmpeq_epi8(next, hyphen))))}
                          << shift;
-    scan.line_end |=
-        std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(is_lf, prev_cr)))}
-        << shift;
+    scan.line_end |= std::uint64_t{static_cast<std::uint32_t>(
+                         _mm256_movemask_epi8(_mm256_and_si256(is_lf, prev_cr)))}
+                     << shift;
   }
   return scan;
 }
@@ -137,8 +137,8 @@ LineBlock scan_line_block_sse2(const char* at) {
                      _mm_or_si128(_mm_cmpeq_epi8(here, nul), _mm_cmpeq_epi8(here, end_mark)));
     const int shift = 16 * lane;
     scan.doubt |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(doubt))} << shift;
-    scan.hyphen_start |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(
-                             _mm_and_si128(is_lf, _mm_cmpeq_epi8(next, hyphen))))}
+    scan.hyphen_start |= std::uint64_t{static_cast<std::uint16_t>(
+                             _mm_movemask_epi8(_mm_and_si128(is_lf, _mm_cmpeq_epi8(next, hyphen))))}
                          << shift;
     scan.line_end |=
         std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_and_si128(is_lf, prev_cr)))}

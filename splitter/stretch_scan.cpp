@@ -61,7 +61,8 @@ StretchFinding StretchScanner::scan(std::uint64_t from, std::uint64_t to) {
     for (std::size_t block = 0; block < length; block += kScanBlock) {
       const LineBlock scan = scan_line_block(window + block);
       const std::size_t left = length - block;
-      const std::uint64_t inside = left >= kScanBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+      const std::uint64_t inside =
+          left >= kScanBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
       const std::uint64_t doubt = scan.doubt & inside;
       std::uint64_t ends = scan.line_end & inside;
       if (doubt != 0) {

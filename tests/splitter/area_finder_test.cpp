@@ -100,9 +100,12 @@ FinderCase long_areas() {
 // finding joins them to the same areas whatever their borders cut (a CR LF, a separator's
 // hyphens, a long line, the listing's end).
 const std::vector<ListingScouting> kScoutings = {
-    {.stretch = StretchScouts::kStretch, .scouts = 7}, {.stretch = 1, .scouts = 3},
-    {.stretch = 7, .scouts = 0},    {.stretch = 64, .scouts = 2},
-    {.stretch = 1000, .scouts = 5}, {.stretch = 32771, .scouts = 1},
+    {.stretch = StretchScouts::kStretch, .scouts = 7},
+    {.stretch = 1, .scouts = 3},
+    {.stretch = 7, .scouts = 0},
+    {.stretch = 64, .scouts = 2},
+    {.stretch = 1000, .scouts = 5},
+    {.stretch = 32771, .scouts = 1},
 };
 
 std::vector<Found> find_all(const std::string& listing, std::uint64_t from,
@@ -128,8 +131,7 @@ std::vector<Found> find_all(const std::string& listing, std::uint64_t from,
   return found;
 }
 
-class AreaFinderTest
-    : public ::testing::TestWithParam<std::tuple<FinderCase, ListingScouting>> {};
+class AreaFinderTest : public ::testing::TestWithParam<std::tuple<FinderCase, ListingScouting>> {};
 
 TEST_P(AreaFinderTest, FindsThePlainAreasAndStopsAtTheFirstOther) {
   const auto& [c, scouting] = GetParam();
@@ -160,14 +162,13 @@ std::vector<AreaFinderTest::ParamType> all_cases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Listings, AreaFinderTest,
-    ::testing::ValuesIn(all_cases()),
-    [](const ::testing::TestParamInfo<AreaFinderTest::ParamType>& tried) {
-      const ListingScouting scouting = std::get<1>(tried.param);
-      return std::string(std::get<0>(tried.param).name) + "_Stretch" +
-             std::to_string(scouting.stretch) + "Scouts" + std::to_string(scouting.scouts);
-    });
+INSTANTIATE_TEST_SUITE_P(Listings, AreaFinderTest, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<AreaFinderTest::ParamType>& tried) {
+                           const ListingScouting scouting = std::get<1>(tried.param);
+                           return std::string(std::get<0>(tried.param).name) + "_Stretch" +
+                                  std::to_string(scouting.stretch) + "Scouts" +
+                                  std::to_string(scouting.scouts);
+                         });
 
 }  // namespace
 }  // namespace sniplist
