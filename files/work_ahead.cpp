@@ -124,12 +124,26 @@ void WorkAhead::find_all() noexcept {
 
 bool WorkAhead::has_room() const { return first_ + jobs_.size() < at_pass_ + kFoundAhead / 2; }
 
-bool WorkAhead::may_begin(std::uint64_t number) const {
-  if (number >= first_ + jobs_.size()) {
-    return false;
+std::optional<std::uint64_t> WorkAhead::pick() {
+  const std::uint64_t end = first_ + jobs_.size();
+  while (next_to_begin_ < end && !passes(next_to_begin_) &&
+         job(next_to_begin_).state != State::Found) {
+    ++next_to_begin_;
   }
-  // Past an area that the pass writes itself only once the pass is past it too.
-  return passes(number) ? at_pass_ > number : number < at_pass_ + kPreparedAhead;
+  // The largest first: a large area begun late would be copied alone while the others wait.
+  std::optional<std::uint64_t> largest;
+  for (std::uint64_t number = next_to_begin_; number < end && number < at_pass_ + kPreparedAhead;
+       ++number) {
+    if (passes(number)) {
+      break;  // past an area that the pass writes itself only once the pass is past it too
+    }
+    const Job& here = job(number);
+    if (here.state == State::Found &&
+        (!largest || here.piece.body_size > job(*largest).piece.body_size)) {
+      largest = number;
+    }
+  }
+  return largest;
 }
 
 bool WorkAhead::passes(std::uint64_t number) const {
@@ -141,21 +155,16 @@ void WorkAhead::work() noexcept {
     Job* taken = nullptr;
     {
       MutexLock lock(mutex_);
-      lock.wait(work_, [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
-        return stopping_ || may_begin(next_to_begin_) ||
-               (found_all_ && next_to_begin_ >= first_ + jobs_.size());
+      std::optional<std::uint64_t> next;
+      lock.wait(work_, [&]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
+        next = stopping_ ? std::nullopt : pick();
+        return stopping_ || next || (found_all_ && next_to_begin_ >= first_ + jobs_.size());
       });
-      if (stopping_ || !may_begin(next_to_begin_)) {
+      if (!next) {
         return;
       }
-      const bool skip = passes(next_to_begin_);
-      Job& next = job(next_to_begin_++);
-      if (skip) {
-        work_.notify_all();  // another thread may begin the one after it now
-        continue;
-      }
-      next.state = State::Working;
-      taken = &next;
+      taken = &job(*next);
+      taken->state = State::Working;
     }
     // A job at or after the pass stays in the list until the pass is past it, which it cannot
     // be before the job is done: the reference holds.

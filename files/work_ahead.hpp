@@ -1,8 +1,8 @@
 // Area files prepared ahead of the pass, several at once on helper threads, in files that have
-// no name yet: each is its few lines of its own and then a stretch of the listing copied inside
-// the system. The pass meets them in order and gives each its name where it would have created
-// it; until then none is seen in the directory, and dropping the work ahead (a stop, a failure,
-// a file that could not be prepared) closes them and leaves nothing behind.
+// no name yet: each is its few lines of its own and then a stretch of the listing copied into it.
+// The pass meets them in order and gives each its name where it would have created it; until then
+// none is seen in the directory, and dropping the work ahead (a stop, a failure, a file that could
+// not be prepared) closes them and leaves nothing behind.
 //
 // A failure met ahead is never reported: the file is not prepared, every file after it is
 // dropped, and the pass writes that area itself and meets what it meets. Only the pass reports.
@@ -49,18 +49,21 @@ class WorkAhead {
   // stopping() between reads.
   using Find = std::function<std::optional<Piece>(const WorkAhead&)>;
 
-  // Pieces copied inside the system per call: the kernel fills a file's new pages as it goes,
-  // and a stop or a drop waits for at most one piece.
-  static constexpr std::size_t kCopyPiece = 1024 * 1024;
+  // Bytes copied per call: every write hands the system at most this much, and a stop or a
+  // drop waits for at most one piece.
+  static constexpr std::size_t kCopyPiece = 128 * 1024;
   // Areas prepared (or being prepared) beyond the one the pass is at: each holds an open file.
-  static constexpr std::size_t kPreparedAhead = 16;
-  // Areas found beyond the one the pass is at.
-  static constexpr std::size_t kFoundAhead = 64;
-  // The cores the process must be able to use. On two, finding the areas and copying them
-  // took as long as the pass with its reading and writing threads (0.95-1.04x, 1 GiB in 99
-  // areas), and longer with a few very large areas: there the pass does the work.
-  static constexpr unsigned kFewestCores = 3;
-  // Threads that prepare areas, at most: past this many the figures stop getting better.
+  // Among them the largest are begun first, so that one large area late in the listing is not
+  // copied alone at the end (1 GiB in 99 areas, one of them 82 MB near the end: 0.39x `cat`
+  // with 48 ahead, 0.48x with 16 taken in order).
+  static constexpr std::size_t kPreparedAhead = 48;
+  // Areas found beyond the one the pass is at: a few hundred bytes each, and far enough for a
+  // large area near the end to be found early.
+  static constexpr std::size_t kFoundAhead = 1024;
+  // The cores the process must be able to use: on two, the work ahead took 1.10x `cat` (1 GiB
+  // in 99 areas, cold) where the pass with its reading and writing threads took 1.26x.
+  static constexpr unsigned kFewestCores = 2;
+  // Threads that prepare areas, at most: twelve were no faster than eight.
   static constexpr unsigned kMaxWorkers = 8;
 
   // Started where the file system can prepare files and the process may use kFewestCores
@@ -123,8 +126,9 @@ class WorkAhead {
   bool has_room() const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Whether the pass writes the area of the job numbered `number` (one that is found).
   bool passes(std::uint64_t number) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
-  // Whether a worker may begin the job numbered `number`.
-  bool may_begin(std::uint64_t number) const EXCLUSIVE_LOCKS_REQUIRED(mutex_);
+  // The job a worker begins next, if any may be begun now: of those found and not begun, up to
+  // kPreparedAhead beyond the pass and before an area the pass writes itself, the largest.
+  std::optional<std::uint64_t> pick() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   Job& job(std::uint64_t number) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Waits for `until`, giving up at a stop request (StopRequested thrown, the lock held).
   template <typename Until>
@@ -142,12 +146,12 @@ class WorkAhead {
   std::condition_variable progress_;
   // What the finding thread waits for, once it is far enough ahead: room for more.
   std::condition_variable room_;
-  // What the preparing threads wait for: an area found, the pass moving on, another thread
-  // passing over an area the pass writes itself.
+  // What the preparing threads wait for: an area found, the pass moving on.
   std::condition_variable work_;
   // The jobs from number first_ on, in listing order.
   std::deque<Job> jobs_ GUARDED_BY(mutex_);
   std::uint64_t first_ GUARDED_BY(mutex_) = 0;
+  // Every job before this one is begun, or passed by the pass.
   std::uint64_t next_to_begin_ GUARDED_BY(mutex_) = 0;
   // The job the pass has claimed or will claim next.
   std::uint64_t at_pass_ GUARDED_BY(mutex_) = 0;

@@ -124,8 +124,8 @@ class FileSystem {
     (void)directory;
     return {-1, HostError::Other};
   }
-  // Copies up to `count` bytes of `from` at `from_offset` to `to` at `to_offset` inside the
-  // system; the count copied (0 at the end of `from`).
+  // Copies up to `count` bytes of `from` at `from_offset` to `to` at `to_offset`; the count
+  // copied (0 at the end of `from`).
   virtual HostResult<std::size_t> copy_range(HostHandle from, std::uint64_t from_offset,
                                              HostHandle to, std::uint64_t to_offset,
                                              std::size_t count) {

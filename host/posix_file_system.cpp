@@ -4,13 +4,17 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +163,29 @@ HostError lock_test(int fd, bool exclusive) {
     return HostError::Locked;
   }
   return HostError::None;
+}
+
+// An area prepared ahead is copied through memory, a piece at a time, with calls of its own
+// (preadv2, pwritev2, which nothing else here makes). Not with copy_file_range: an area's own
+// lines come first in its file, so its bytes sit at other places in the file's pages than in
+// the listing's, and the kernel's copy then took 1.4 times as long (1 GiB into 99 files, cold:
+// 570 ms against 408 ms on one thread, 96-105 ms against 66-80 ms on eight).
+constexpr std::size_t kCopyPiece = 128 * 1024;
+
+// The calling thread's memory for the copy, page-aligned (the kernel copies into it fastest);
+// nullptr when there is no memory for it.
+char* copy_buffer() {
+  constexpr std::size_t kPage = 4096;
+  thread_local std::unique_ptr<char[]> memory;
+  if (!memory) {
+    try {
+      memory = std::make_unique_for_overwrite<char[]>(kCopyPiece + kPage);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(memory.get());
+  return memory.get() + ((kPage - at % kPage) % kPage);
 }
 
 // Open files the process may hold for work ahead to be tried: the pass needs a handful, the
@@ -403,17 +430,36 @@ class PosixFileSystem final : public FileSystem {
   HostResult<std::size_t> copy_range(HostHandle from, std::uint64_t from_offset, HostHandle to,
                                      std::uint64_t to_offset, std::size_t count) override {
     forget(to);
-    auto in = static_cast<loff_t>(from_offset);
-    auto out = static_cast<loff_t>(to_offset);
+    char* const buffer = copy_buffer();
+    if (buffer == nullptr) {
+      return {0, HostError::Other};  // no memory for it: the pass does the work
+    }
+    const std::size_t wanted = std::min(count, kCopyPiece);
+    std::size_t held = 0;
     for (;;) {
-      const ssize_t copied = ::copy_file_range(from, &in, to, &out, count, 0);
-      if (copied >= 0) {
-        return {static_cast<std::size_t>(copied), HostError::None};
+      iovec into{.iov_base = buffer, .iov_len = wanted};
+      const ssize_t got = ::preadv2(from, &into, 1, static_cast<off_t>(from_offset), 0);
+      if (got >= 0) {
+        held = static_cast<std::size_t>(got);
+        break;
       }
       if (errno != EINTR) {
-        return {0, host_error(errno, Doing::Writing)};
+        return {0, host_error(errno, Doing::Other)};
       }
     }
+    std::size_t written = 0;
+    while (written < held) {
+      iovec bytes{.iov_base = buffer + written, .iov_len = held - written};
+      const ssize_t put = ::pwritev2(to, &bytes, 1, static_cast<off_t>(to_offset + written), 0);
+      if (put > 0) {
+        written += static_cast<std::size_t>(put);
+      } else if (put == 0) {
+        return {written, HostError::NoSpace};
+      } else if (errno != EINTR) {
+        return {written, host_error(errno, Doing::Writing)};
+      }
+    }
+    return {written, HostError::None};
   }
 
   HostError link_unnamed(HostHandle handle, const std::string& path) override {

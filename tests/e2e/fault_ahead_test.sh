@@ -71,14 +71,16 @@ check "size limit: the run failed" grep -q '^1$' "$ahead.status"
 if command -v strace >/dev/null; then
   # The leak check cannot run under ptrace.
   export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-  for inject in copy_file_range:error=EIO:when=3 copy_file_range:error=ENOSPC:when=2 \
-    copy_file_range:error=EXDEV:when=1+ copy_file_range:error=EOPNOTSUPP:when=1+ \
-    copy_file_range:error=EDQUOT:when=5 copy_file_range:error=EFBIG:when=4 \
+  # preadv2 and pwritev2 are the work ahead's copy alone (ENOSYS: a system without them, where
+  # the C library takes preadv instead).
+  for inject in preadv2:error=EIO:when=3 pwritev2:error=ENOSPC:when=2 \
+    preadv2:error=ENOSYS:when=1+ pwritev2:error=EIO:when=1+ \
+    pwritev2:error=EDQUOT:when=5 pwritev2:error=EFBIG:when=4 \
     linkat:error=EIO:when=2 linkat:error=EEXIST:when=3 linkat:error=ENOSPC:when=1+ \
     openat:error=ENOSPC:when=4; do
     compare "$inject" even strace -f -o /dev/null -e trace="${inject%%:*}" -e inject="$inject"
     case $inject in
-      copy_file_range* | linkat*)
+      preadv2* | pwritev2* | linkat*)
         check "$inject: the split is whole" fault_check whole "$ahead" "$work/even.lst" >/dev/null
         ;;
     esac

@@ -54,13 +54,13 @@ import threading
 import time
 
 SYSCALLS = ["openat", "read", "write", "close", "newfstatat", "unlink", "flock", "fcntl",
-            "getdents64", "lseek", "ftruncate", "pread64", "pwrite64", "copy_file_range",
+            "getdents64", "lseek", "ftruncate", "pread64", "pwrite64", "preadv2", "pwritev2",
             "linkat"]
 ERRNOS = ["EIO", "ENOSPC", "EDQUOT", "EACCES", "EINTR", "ENOMEM"]
 # Errnos only some calls have: a limit of open files.
 MORE_ERRNOS = {"openat": ["EMFILE", "ENFILE"]}
 RETRIED = {("read", "EINTR"), ("write", "EINTR"), ("pread64", "EINTR"), ("pwrite64", "EINTR"),
-           ("copy_file_range", "EINTR")}
+           ("preadv2", "EINTR"), ("pwritev2", "EINTR")}
 FAILURE_TEXTS = [
     "Illegal function call", "Out of memory", "Out of string space", "Device fault",
     "Bad file name or number", "File not found", "Bad file mode", "File already open",
