@@ -49,7 +49,6 @@ AreaFinder::AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from,
       rule_(rule),
       smallest_ahead_(smallest_ahead()),
       scouting_(scouting),
-      scanned_to_(from),
       line_start_(from) {}
 
 bool AreaFinder::hold(std::uint64_t at, std::size_t count) {
@@ -106,7 +105,6 @@ std::optional<AreaFinder::Line> AreaFinder::line_at(std::uint64_t at) {
 
 void AreaFinder::join(const StretchScouts::Stretch& stretch) {
   const StretchFinding& found = stretch.finding;
-  scanned_to_ = stretch.to;
   if (found.read_failed) {
     stop_at_ = stretch.from;
     return;
@@ -139,7 +137,7 @@ std::optional<std::uint64_t> AreaFinder::body_end(std::uint64_t at, bool& last,
     }
     if (!separators_.empty()) {
       const std::uint64_t end = separators_.front();
-      if ((stop_at_ && *stop_at_ <= end) || end - at > kLargestAhead) {
+      if (stop_at_ && *stop_at_ <= end) {
         return std::nullopt;
       }
       return end;
@@ -151,7 +149,7 @@ std::optional<std::uint64_t> AreaFinder::body_end(std::uint64_t at, bool& last,
       last = true;  // the data ends right after a whole line
       return *data_end_;
     }
-    if ((scanned_to_ > at && scanned_to_ - at > kLargestAhead) || ahead.stopping()) {
+    if (ahead.stopping()) {
       return std::nullopt;
     }
     if (!scouts_) {

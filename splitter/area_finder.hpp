@@ -28,11 +28,6 @@ class AreaFinder {
   // A body shorter than this is written by the pass: a thread and an unnamed file cost more
   // than the bytes.
   static constexpr std::uint64_t kSmallestAhead = 256 * 1024;
-  // A body longer than this ends the finding, and the pass writes it and all after it: a file
-  // is begun only once its area is found whole, so the first of a few very large areas would
-  // wait for the finding of all of it, where the pass streams it (1 GiB in 3 areas took 1.4x
-  // the pass's time).
-  static constexpr std::uint64_t kLargestAhead = 128 * 1024 * 1024;
   // Bytes read at a time for the areas' own lines (a title, the line under it, a separator).
   static constexpr std::size_t kWindow = 64 * 1024;
   // The areas begin at `from` in the listing read through `files` and `source`; each file
@@ -83,11 +78,9 @@ class AreaFinder {
   bool file_end_in_window_ = false;
   bool done_ = false;
 
-  // The stretches joined so far, up to scanned_to_: the separator lines not passed yet, the
-  // start of the line after the last line end, the first place the finding stops at, and where
-  // the data ends.
+  // The stretches joined so far: the separator lines not passed yet, the start of the line
+  // after the last line end, the first place the finding stops at, and where the data ends.
   std::unique_ptr<StretchScouts> scouts_;
-  std::uint64_t scanned_to_ = 0;
   std::deque<std::uint64_t> separators_;
   std::uint64_t line_start_ = 0;
   std::optional<std::uint64_t> stop_at_;
