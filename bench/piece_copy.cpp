@@ -2,11 +2,15 @@
 // separator lines) into one new file each with copy_file_range, on N threads at once, and
 // times it. Not sniplist: no line rules, no headings; only what filling the areas' pages costs.
 //
-//   piece_copy LISTING THREADS [tmpfile|named [CHUNK_KIB]]
+//   piece_copy LISTING THREADS [tmpfile|named [CHUNK_KIB [kernel|memory]]]
 //
 // tmpfile: each piece goes into an unnamed file (O_TMPFILE) that is linked into place in
-// order afterwards, as the program's work ahead does. CHUNK_KIB: the most one copy_file_range
-// call copies (default: the whole piece). Files are AREA<n>.TXT in the current directory; the
+// order afterwards, as the program's work ahead does. CHUNK_KIB: the most one call copies
+// (default: the whole piece with copy_file_range, 128 KiB through memory). kernel: copied with
+// copy_file_range (the default); memory: with pread into a page-aligned buffer and pwrite, as
+// the program does. Each piece starts 37 bytes into its file, as an area's body starts after
+// its own lines, so that its bytes sit at other places in the file's pages than in the
+// listing's. Files are AREA<n>.TXT in the current directory; the
 // time is printed in milliseconds on standard output, then the part of it spent finding the
 // pieces.
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,8 +54,11 @@ int main(int argc, char** argv) {
   if (in < 0) die("open listing");
   const int threads = std::atoi(argv[2]);
   const bool tmpfile = argc > 3 && std::strcmp(argv[3], "tmpfile") == 0;
-  const std::size_t chunk =
-      argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) * 1024 : static_cast<std::size_t>(-1);
+  const bool memory = argc > 5 && std::strcmp(argv[5], "memory") == 0;
+  const std::size_t chunk = argc > 4   ? static_cast<std::size_t>(std::atol(argv[4])) * 1024
+                            : memory ? std::size_t{128} * 1024
+                                     : static_cast<std::size_t>(-1);
+  constexpr off_t kOwnLines = 37;
   struct stat st {};
   if (fstat(in, &st) != 0) die("fstat");
   const auto size = static_cast<std::size_t>(st.st_size);
@@ -74,6 +82,9 @@ int main(int argc, char** argv) {
   const auto found = std::chrono::steady_clock::now();
   std::atomic<std::size_t> next_piece{0};
   auto work = [&] {
+    std::vector<char> room(memory ? chunk + 4096 : 0);
+    char* const buffer = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(room.data()) + 4095) / 4096 * 4096);
     for (;;) {
       const std::size_t i = next_piece.fetch_add(1);
       if (i >= pieces.size()) return;
@@ -82,11 +93,23 @@ int main(int argc, char** argv) {
       piece.fd = tmpfile ? open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                          : open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
       if (piece.fd < 0) die("create");
+      if (pwrite(piece.fd, "-", 1, kOwnLines - 1) != 1) die("pwrite");
       loff_t off_in = piece.from;
+      loff_t off_out = kOwnLines;
       std::size_t left = static_cast<std::size_t>(piece.to - piece.from);
       while (left > 0) {
-        const ssize_t n = copy_file_range(in, &off_in, piece.fd, nullptr, std::min(left, chunk), 0);
-        if (n <= 0) die("copy_file_range");
+        ssize_t n = 0;
+        if (memory) {
+          n = pread(in, buffer, std::min(left, chunk), off_in);
+          if (n <= 0 || pwrite(piece.fd, buffer, static_cast<std::size_t>(n), off_out) != n) {
+            die("pread/pwrite");
+          }
+          off_in += n;
+          off_out += n;
+        } else {
+          n = copy_file_range(in, &off_in, piece.fd, &off_out, std::min(left, chunk), 0);
+          if (n <= 0) die("copy_file_range");
+        }
         left -= static_cast<std::size_t>(n);
       }
       if (!tmpfile) close(piece.fd);

@@ -39,11 +39,12 @@ bool AreaFinder::pass_waits_for_finding() {
 
 bool AreaFinder::worth_finding(std::uint64_t bytes) { return bytes >= smallest_ahead(); }
 
-AreaFinder::AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from,
+AreaFinder::AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::uint64_t size,
                        std::string_view heading, std::string_view rule, ListingScouting scouting)
     : files_(files),
       source_(source),
       from_(from),
+      size_(size),
       next_(from),
       heading_(heading),
       rule_(rule),
@@ -153,9 +154,8 @@ std::optional<std::uint64_t> AreaFinder::body_end(std::uint64_t at, bool& last,
       return std::nullopt;
     }
     if (!scouts_) {
-      const HostResult<std::uint64_t> size = files_.size(source_);
-      scouts_ = std::make_unique<StretchScouts>(files_, source_, from_, size.ok() ? size.value : 0,
-                                                scouting_.stretch, scouting_.scouts);
+      scouts_ = std::make_unique<StretchScouts>(files_, source_, from_, size_, scouting_.stretch,
+                                                scouting_.scouts);
     }
     join(scouts_->take());
   }

@@ -30,11 +30,13 @@ class AreaFinder {
   static constexpr std::uint64_t kSmallestAhead = 256 * 1024;
   // Bytes read at a time for the areas' own lines (a title, the line under it, a separator).
   static constexpr std::size_t kWindow = 64 * 1024;
-  // The areas begin at `from` in the listing read through `files` and `source`; each file
-  // starts with the heading line, the title and `rule`, and one ended by a separator line ends
-  // with `rule`.
-  AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::string_view heading,
-             std::string_view rule, ListingScouting scouting = StretchScouts::default_scouting());
+  // The areas begin at `from` in the listing read through `files` and `source`, `size` bytes
+  // long when the run looked (it is read to its end, wherever that is then); each file starts
+  // with the heading line, the title and `rule`, and one ended by a separator line ends with
+  // `rule`.
+  AreaFinder(FileSystem& files, HostHandle source, std::uint64_t from, std::uint64_t size,
+             std::string_view heading, std::string_view rule,
+             ListingScouting scouting = StretchScouts::default_scouting());
 
   // Whether a listing with `bytes` left from where the areas begin can hold an area worth
   // preparing ahead.
@@ -67,6 +69,7 @@ class AreaFinder {
   FileSystem& files_;
   const HostHandle source_;
   const std::uint64_t from_;
+  const std::uint64_t size_;
   std::uint64_t next_;
   const std::string heading_;
   const std::string rule_;

@@ -47,7 +47,7 @@ std::unique_ptr<WorkAhead> start_work_ahead(ListingReader& listing, FileChannels
     return nullptr;
   }
   auto finder = std::make_shared<AreaFinder>(files, listing.channel().handle(), listing.position(),
-                                             kAreaHeading, kRuleLine);
+                                             size.value, kAreaHeading, kRuleLine);
   return WorkAhead::start(
       files, listing.channel().handle(), *directory,
       [finder](const WorkAhead& ahead) { return finder->next(ahead); },

@@ -116,7 +116,7 @@ std::vector<Found> find_all(const std::string& listing, std::uint64_t from,
   std::vector<Found> found;
   {
     WorkAhead ahead(files, handle, "/", nullptr);
-    AreaFinder finder(files, handle, from, "H", "R", scouting);
+    AreaFinder finder(files, handle, from, listing.size(), "H", "R", scouting);
     while (std::optional<WorkAhead::Piece> piece = finder.next(ahead)) {
       std::string bytes = piece->head;
       bytes += listing.substr(piece->body_from, piece->body_size);
