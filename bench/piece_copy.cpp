@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   const int threads = std::atoi(argv[2]);
   const bool tmpfile = argc > 3 && std::strcmp(argv[3], "tmpfile") == 0;
   const bool memory = argc > 5 && std::strcmp(argv[5], "memory") == 0;
-  const std::size_t chunk = argc > 4   ? static_cast<std::size_t>(std::atol(argv[4])) * 1024
+  const std::size_t chunk = argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) * 1024
                             : memory ? std::size_t{128} * 1024
                                      : static_cast<std::size_t>(-1);
   constexpr off_t kOwnLines = 37;
