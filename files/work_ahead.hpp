@@ -60,9 +60,12 @@ class WorkAhead {
   // Areas found beyond the one the pass is at: a few hundred bytes each, and far enough for a
   // large area near the end to be found early.
   static constexpr std::size_t kFoundAhead = 1024;
-  // The cores the process must be able to use: on two, the work ahead took 1.10x `cat` (1 GiB
-  // in 99 areas, cold) where the pass with its reading and writing threads took 1.26x.
-  static constexpr unsigned kFewestCores = 2;
+  // The cores the process must be able to use. On two, the work ahead took 1.15x `cat` where
+  // the pass with its reading and writing threads took 1.16-1.26x (1 GiB in 99 areas, cold),
+  // but 1.28x where the pass took 0.98x for 1 GiB in 3 areas: the scan and the copies take the
+  // cores the pass's own writing needs, and an area not found in time holds back all after it.
+  // There the pass does the work.
+  static constexpr unsigned kFewestCores = 3;
   // Threads that prepare areas, at most: twelve were no faster than eight.
   static constexpr unsigned kMaxWorkers = 8;
 

@@ -9,7 +9,8 @@
 #   - display mode in a pseudo-terminal (under `script`) against stream mode;
 #   - 100 MiB listings with a 0x00 in every entry line, or an LF inside them, against a clean one;
 #   - 100,000 small areas against 10,000, per area;
-#   - peak resident memory for a 10 MiB and a 1 GiB listing, and per area for 100,000 areas;
+#   - peak resident memory for a 10 MiB, a 100 MiB and a 1 GiB listing, and per area for
+#     100,000 areas;
 #   - the Google benchmarks of the line reader against memchr (when built).
 #   - stream mode with no helper thread to be had (prlimit --nproc=1; as root, as nobody);
 #   - on two cores (the first two this process may use; taskset, for sniplist and its
@@ -416,6 +417,7 @@ for ((round = 0; round < rounds; round++)); do
     timed stream "$name" warm
   done < <(rotate "$round" clean nul lf huge)
   peak_memory small
+  peak_memory clean
   peak_memory big
   peak_memory many
   peak_memory huge
@@ -564,14 +566,17 @@ for peer in ("csplit", "mawk", "gawk"):
         label = f"{peer} / sniplist stream, {big}"
         print(f"  {label:<52} {a / b:8.2f}x")
 
-small_kib, big_kib = peak("memory-small"), peak("memory-big")
-flat = abs(big_kib - small_kib) <= 1024
-bounded = max(small_kib, big_kib) <= 16 * 1024
+# Flat: the same for ten times the bytes. The small listing's areas are too small to be
+# prepared ahead, so it runs without the threads that prepare areas (and their buffers), which
+# the 100 MiB and 1 GiB listings both have: it is shown, and judged by the bound alone.
+small_kib, mid_kib, big_kib = peak("memory-small"), peak("memory-clean"), peak("memory-big")
+flat = abs(big_kib - mid_kib) <= 1024
+bounded = max(small_kib, mid_kib, big_kib) <= 16 * 1024
 checks.append(flat and bounded)
 verdict = "" if smoke else ("met" if flat and bounded else "MISSED")
 print("Peak resident memory (largest of the rounds)")
-print(f"  {small}: {small_kib} KiB, {big}: {big_kib} KiB"
-      f"  target <= 16384 KiB and within 1024 KiB  {verdict}")
+print(f"  {small}: {small_kib} KiB, {mid}: {mid_kib} KiB, {big}: {big_kib} KiB"
+      f"  target <= 16384 KiB, {mid} and {big} within 1024 KiB  {verdict}")
 # What the run keeps per area is its entry in the index of the directory: a few hundred bytes at
 # most. More than that is memory lost on the way.
 many_kib, huge_kib = peak("memory-many"), peak("memory-huge")
