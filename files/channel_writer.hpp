@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "failure/failure.hpp"
+#include "files/uncleared_buffer.hpp"
 #include "files/unique_handle.hpp"
 #include "files/write_behind.hpp"
 #include "files/write_behind_on_demand.hpp"
-#include "files/write_buffer.hpp"
 #include "format/line_end.hpp"
 #include "host/file_system.hpp"
 
@@ -42,8 +42,8 @@ class ChannelWriter {
 
   // The buffer is taken at the first write and handed on from channel to channel.
   bool has_buffer() const { return !buffer_.empty(); }
-  void take_buffer(WriteBuffer buffer) { buffer_ = std::move(buffer); }
-  WriteBuffer give_back_buffer() { return std::move(buffer_); }
+  void take_buffer(UnclearedBuffer buffer) { buffer_ = std::move(buffer); }
+  UnclearedBuffer give_back_buffer() { return std::move(buffer_); }
 
   // The bytes, then CR LF.
   void write_line(std::string_view text, CallSite site) { write(text, LineEnd::Yes, site); }
@@ -83,7 +83,7 @@ class ChannelWriter {
   FileSystem& files_;
   UniqueHandle handle_;
   WriteBehindOnDemand& behind_;
-  WriteBuffer buffer_;
+  UnclearedBuffer buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;  // bytes stored in the file through this writer
   std::uint64_t cut_from_;

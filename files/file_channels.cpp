@@ -411,7 +411,7 @@ void FileChannels::write_here(int channel, std::string_view text, LineEnd line_e
   if (!writer.has_buffer()) {
     // Taken at the first write, and handed on from channel to channel: a split opens files
     // for every area, many only to clear them away, and each would otherwise get a fresh one.
-    writer.take_buffer(spare_buffer_.empty() ? WriteBuffer(ChannelWriter::kBufferSize)
+    writer.take_buffer(spare_buffer_.empty() ? UnclearedBuffer(ChannelWriter::kBufferSize)
                                              : std::move(spare_buffer_));
     spare_buffer_.clear();
   }

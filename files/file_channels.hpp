@@ -17,9 +17,9 @@
 #include "files/kept_file.hpp"
 #include "files/open_mode.hpp"
 #include "files/read_channel.hpp"
+#include "files/uncleared_buffer.hpp"
 #include "files/unique_handle.hpp"
 #include "files/write_behind_on_demand.hpp"
-#include "files/write_buffer.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
@@ -190,7 +190,7 @@ class FileChannels {
   std::string cut_short_;
   // What the last open of a user's name found (user_entry()).
   std::optional<UserEntry> user_entry_;
-  WriteBuffer spare_buffer_;
+  UnclearedBuffer spare_buffer_;
   // Every slot starts empty. No "{}": with it clang wants ~Channel, unknown in this header.
   std::array<std::unique_ptr<Channel>, kChannels + 1> channels_;
   // No channel above this one has been opened: the searches of the open channels stop there.

@@ -14,49 +14,11 @@
 
 #include "files/cache_line.hpp"
 #include "files/read_ahead.hpp"
+#include "files/uncleared_buffer.hpp"
 #include "files/unique_handle.hpp"
 #include "host/file_system.hpp"
 
 namespace sniplist {
-
-// Makes room without zeroing it first (every byte of a buffer is written by a read before it is
-// looked at, and a run may read thousands of small files), on a cache line of its own.
-// The line is found inside an ordinary allocation rather than asked of an aligned one: the
-// allocator carves an aligned request out of a larger free block and leaves the rest in pieces,
-// and one such buffer per area left the heap growing by more than a kilobyte an area.
-template <typename T>
-struct ReadBufferAllocator {
-  using value_type = T;
-  static constexpr std::size_t kAlignment = kCacheLine;
-  ReadBufferAllocator() = default;
-  template <typename U>
-  explicit ReadBufferAllocator(const ReadBufferAllocator<U>&) noexcept {}
-  T* allocate(std::size_t count) {
-    auto* raw = static_cast<unsigned char*>(::operator new(count * sizeof(T) + kAlignment));
-    // At least one byte in front of the line start, which says how far the allocation began
-    // before it.
-    const std::size_t lead = kAlignment - reinterpret_cast<std::uintptr_t>(raw) % kAlignment;
-    unsigned char* at = raw + lead;
-    at[-1] = static_cast<unsigned char>(lead);
-    return reinterpret_cast<T*>(at);
-  }
-  void deallocate(T* at, std::size_t) noexcept {
-    auto* start = reinterpret_cast<unsigned char*>(at);
-    ::operator delete(start - start[-1]);
-  }
-  template <typename U>
-  void construct(U* at) noexcept {
-    ::new (static_cast<void*>(at)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
-  template <typename U>
-  bool operator==(const ReadBufferAllocator<U>&) const noexcept {
-    return true;
-  }
-};
 
 class ReadChannel {
  public:
@@ -103,7 +65,7 @@ class ReadChannel {
 
   FileSystem& files_;
   UniqueHandle handle_;
-  std::vector<char, ReadBufferAllocator<char>> buffer_;
+  UnclearedBuffer buffer_;
   // The bytes given instead of the file's (the third constructor); the first fill() gives them.
   std::optional<std::string> known_;
   // Where buffered() starts counting: the buffer, or a block of the read-ahead.

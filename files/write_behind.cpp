@@ -26,20 +26,20 @@ WriteBehind::~WriteBehind() {
   writer_.join();
 }
 
-void WriteBehind::hand_over(HostHandle handle, WriteBuffer& buffer, std::size_t used,
+void WriteBehind::hand_over(HostHandle handle, UnclearedBuffer& buffer, std::size_t used,
                             CallSite site) {
   const std::size_t size = buffer.size();
   const auto out = [this]() EXCLUSIVE_LOCKS_REQUIRED(mutex_) {
     return jobs_.size() + (writing_ ? 1 : 0);
   };
   MutexLock lock(mutex_);
-  WriteBuffer next;
+  UnclearedBuffer next;
   if (free_.empty() && out() < kInFlight) {
     // Another buffer joins the round; from here on they go round.
     lock.unlock();
     std::exception_ptr no_memory;
     try {
-      next = WriteBuffer(size);
+      next = UnclearedBuffer(size);
     } catch (const std::bad_alloc&) {
       no_memory = std::current_exception();
     }

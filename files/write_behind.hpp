@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "failure/failure.hpp"
-#include "files/write_buffer.hpp"
+#include "files/uncleared_buffer.hpp"
 #include "host/file_system.hpp"
 #include "host/mutex.hpp"
 #include "host/thread_annotations.hpp"
@@ -39,7 +39,7 @@ class WriteBehind {
   // the same size, taken from those written out (waiting while every buffer is out) or made
   // anew. Where no memory for another one can be had and none is out to come back,
   // std::bad_alloc, and `buffer` is the caller's as it was: nothing was handed over.
-  void hand_over(HostHandle handle, WriteBuffer& buffer, std::size_t used, CallSite site);
+  void hand_over(HostHandle handle, UnclearedBuffer& buffer, std::size_t used, CallSite site);
 
   struct Outcome {
     std::uint64_t stored = 0;  // bytes the medium took since the last settle
@@ -56,7 +56,7 @@ class WriteBehind {
  private:
   struct Job {
     HostHandle handle;
-    WriteBuffer buffer;
+    UnclearedBuffer buffer;
     std::size_t used;
     CallSite site;
   };
@@ -76,7 +76,7 @@ class WriteBehind {
   std::deque<Job> jobs_ GUARDED_BY(mutex_);
   // Room for every buffer of the round is reserved at the start, so that giving one back never
   // needs memory.
-  std::vector<WriteBuffer> free_ GUARDED_BY(mutex_);
+  std::vector<UnclearedBuffer> free_ GUARDED_BY(mutex_);
   bool writing_ GUARDED_BY(mutex_) = false;  // a job is out of the queue and being written
   bool stopping_ GUARDED_BY(mutex_) = false;
   // The writing thread met an exception outside any write and is gone: what is handed over

@@ -12,8 +12,6 @@ namespace sniplist {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-// Bytes between two line ends' LFs above which the line between them is too long.
-constexpr std::uint64_t kLongestGap = kMaxLineLength + 2;
 
 // Where the body is long enough to be prepared ahead.
 std::uint64_t smallest_ahead() {
@@ -110,7 +108,8 @@ void AreaFinder::join(const StretchScouts::Stretch& stretch) {
     stop_at_ = stretch.from;
     return;
   }
-  if (found.first_line_end && *found.first_line_end + 1 - line_start_ > kLongestGap) {
+  if (found.first_line_end &&
+      *found.first_line_end + 1 - line_start_ > StretchScanner::kLongestGap) {
     stop_at_ = line_start_;  // the line across the stretches' border is too long
     return;
   }

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "splitter/byte_scans.hpp"
-#include "splitter/listing_reader.hpp"
 
 namespace sniplist {
 namespace {
@@ -15,9 +14,6 @@ constexpr std::size_t kSeparatorStart = 10;
 // Held after a window: the byte after its last one and a separator line's start after an LF in
 // it.
 constexpr std::size_t kAfter = kSeparatorStart;
-// Bytes between two line ends' LFs above which the line between them is too long: the line,
-// its CR, and its LF.
-constexpr std::uint64_t kLongestGap = kMaxLineLength + 2;
 
 }  // namespace
 

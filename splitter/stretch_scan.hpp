@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/file_system.hpp"
+#include "splitter/listing_reader.hpp"
 
 namespace sniplist {
 
@@ -35,6 +36,9 @@ class StretchScanner {
   // Bytes read at a time: small enough to stay in the processor's cache between the read and
   // the scan.
   static constexpr std::size_t kWindow = 128 * 1024;
+  // Bytes between two line ends' LFs above which the line between them is too long: the line,
+  // its CR, and its LF.
+  static constexpr std::uint64_t kLongestGap = kMaxLineLength + 2;
 
   StretchScanner(FileSystem& files, HostHandle source) : files_(files), source_(source) {}
 
