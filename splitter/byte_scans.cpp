@@ -154,9 +154,7 @@ LineBlock scan_line_block_bytewise(const char* at) {
     const char before = at[static_cast<std::ptrdiff_t>(i) - 1];
     const char c = at[i];
     const char after = at[i + 1];
-    const bool doubtful = (c == kCr && after != kLf) ||
-                          (c == kLf && before != kCr && after == kCr) || c == kNul || c == kEndMark;
-    scan.doubt |= doubtful ? bit : 0;
+    scan.doubt |= is_doubt(before, c, after) ? bit : 0;
     scan.hyphen_start |= c == kLf && after == '-' ? bit : 0;
     scan.line_end |= c == kLf && before == kCr ? bit : 0;
   }

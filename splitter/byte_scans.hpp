@@ -80,6 +80,12 @@ inline const char* find_special_sse2(const char* from, const char* to) {
   return from;
 }
 
+// Whether `c`, between `before` and `after`, is a byte a plain run must not take.
+inline bool is_doubt(char before, char c, char after) {
+  return (c == kCr && after != kLf) || (c == kLf && before != kCr && after == kCr) || c == kNul ||
+         c == kEndMark;
+}
+
 inline BlockScan scan_block_bytewise(const char* at, bool first) {
   BlockScan scan;
   for (std::size_t i = 0; i < kScanBlock; ++i) {
@@ -87,9 +93,7 @@ inline BlockScan scan_block_bytewise(const char* at, bool first) {
     const char before = i > 0 ? at[i - 1] : first ? '\0' : at[-1];
     const char c = at[i];
     const char after = at[i + 1];
-    const bool doubtful = (c == kCr && after != kLf) ||
-                          (c == kLf && before != kCr && after == kCr) || c == kNul || c == kEndMark;
-    scan.doubt |= doubtful ? bit : 0;
+    scan.doubt |= is_doubt(before, c, after) ? bit : 0;
     scan.hyphen_start |= c == kLf && after == '-' ? bit : 0;
     scan.has_line_end = scan.has_line_end || (c == kLf && before == kCr);
   }
